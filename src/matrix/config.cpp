@@ -1,0 +1,22 @@
+#include "matrix/config.h"
+
+#include "base/data_files.h"
+
+namespace matrix {
+namespace {
+Tolerances state;
+}
+
+const Tolerances& tolerances() { return state; }
+void setTolerances(const Tolerances& t) { state = t; }
+
+void startup() {
+  Tolerances t;
+  base::readRealRecords("MATRICES.ERR",
+                        {&t.inverseTolerance, &t.determinantTolerance, &t.zeroRowTolerance});
+  std::uint8_t decimals = 4;
+  base::readByteRecords("ZOR.DTA", {&decimals});
+  state = t;
+}
+
+}  // namespace matrix

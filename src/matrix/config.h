@@ -1,0 +1,21 @@
+// matrix/config.h: the matrix module's tolerances (MATRICES.ERR records 1-3) and the random
+// range of random generation, which lives for the whole run.
+#pragma once
+
+#include "base/real.h"
+
+namespace matrix {
+
+struct Tolerances {
+  Real inverseTolerance = 1e-10L;
+  Real determinantTolerance = 1e-10L;
+  Real zeroRowTolerance = 1e-10L;
+};
+
+const Tolerances& tolerances();
+void setTolerances(const Tolerances& t);  // start-up and tests only
+
+// Start-up step: MATRICES.ERR records 1-3 and ZOR.DTA byte 1 (read, kept by the screen module).
+void startup();
+
+}  // namespace matrix

@@ -1,0 +1,28 @@
+// matrix/entry.h: filling a matrix whose shape is already set: typing its rows at the
+// keyboard (fractions, powers, decimal commas) or generating small random integers.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/matrix.h"
+
+namespace matrix {
+
+// Strict reading of a number text: optional sign or blank, digits with at most one point,
+// optional exponent; anything else reads as 0.
+Real readNumber(std::string_view text);
+
+// Converts one typed row into `cols` values. Returns false, with a one-line message in
+// `error`, when a token has a zero denominator or a power with a base that is not positive.
+bool parseRow(std::string_view line, int cols, std::array<Real, kMaxCols>& values,
+              std::string& error);
+
+void enterByKeyboard(Matrix& m);
+void fillAtRandom(Matrix& m);
+
+// The random range k of the next generation (starts at 5, lives for the run).
+int randomRange();
+
+}  // namespace matrix

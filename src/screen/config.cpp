@@ -1,0 +1,31 @@
+#include "screen/config.h"
+
+#include "base/data_files.h"
+#include "platform/platform.h"
+
+namespace screen {
+namespace {
+Config state;
+}
+
+const Config& config() { return state; }
+
+void setConfig(const Config& c) {
+  state = c;
+  platform::setColourEnabled(state.colourFlag);
+}
+
+void startup() {
+  Config c;
+  base::readRealRecords("MATRICES.ERR",
+                        {nullptr, nullptr, nullptr, &c.fractionTolerance, &c.snapTolerance});
+  base::Configuration z;
+  if (base::readByteRecords("ZOR.DTA", {&z.decimals, &z.colourFlag, nullptr, &z.maxDenominator}))
+    base::checkColourFlag(z.colourFlag);
+  c.decimals = z.decimals;
+  c.colourFlag = z.colourFlag == 1;
+  c.maxDenominator = z.maxDenominator;
+  setConfig(c);
+}
+
+}  // namespace screen

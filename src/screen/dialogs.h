@@ -1,0 +1,40 @@
+// screen/dialogs.h: the small interactive pieces every screen shares: the End confirmation,
+// the error box with its ten messages, the text prompt, the notice box, the framed page of long
+// listings with its page break, the green panel, the title rule and the definition dialog.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/display_settings.h"
+#include "screen/images.h"
+
+namespace screen {
+
+constexpr char kEsc = 27;
+// The one-character text a prompt returns when the user backs out.
+inline const std::string kEscText(1, kEsc);
+
+std::string repeatChar(int n, char ch);  // at most 100 characters
+std::string blanks(int n);
+
+// Message `code` (1..10) of the error table.
+std::string_view errorText(int code);
+
+// Returns only when the answer is no; a yes dissolves finalImage in and ends the program.
+void confirmEnd(int x, int y, int background, int startRow, const ScreenImage& restoreImage,
+                const CellOrder& order, const ScreenImage& finalImage);
+// Bell, message in layout 1 (columns 11-69) or 2 (10-71) of row 22, failed := true, one key.
+void showError(int code, int layout, bool& failed);
+void showNotice(int x, int y, std::string_view text);
+// The text typed, or kEscText when the user pressed Esc.
+std::string promptText(int x, int y, std::string_view title);
+void drawPageFrame(std::string_view title);
+void nextPage(std::string_view title);
+void clearPanel();
+void writeTitleRule(std::string_view title, const DisplaySettings& settings);
+// way and text are in/out; a non-empty text on entry is the P mode of the similar-matrix screen.
+void defineDialog(char& way, std::string& text, int startRow, const ScreenImage& startImage,
+                  const CellOrder& endOrder);
+
+}  // namespace screen
