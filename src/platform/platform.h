@@ -80,6 +80,9 @@ void emitLineEnd(bool toScreen);
 // runtimeError: a fatal data error, reported on one line of stderr, non-zero exit code.
 [[noreturn]] void runtimeError(int code, std::string_view what);
 
+// The program name that heads run-time error reports ("mcalc" by default).
+void setProgramName(std::string_view name);
+
 // Run-time error codes of the reports.
 constexpr int kDiskReadError = 100;
 constexpr int kDiskWriteError = 101;
