@@ -1,0 +1,26 @@
+# Thin wrapper around CMake. `make` builds the programs and build/run/; `make run` also starts
+# mcalc there; `make test` builds and runs the test suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer; `make bench` runs the benchmarks of an optimised build.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test bench clean
+
+all:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMCALC_TESTS=OFF -DMCALC_BENCH=OFF
+	cmake --build build -j $(JOBS)
+
+run: all
+	cd build/run && ../bin/mcalc
+
+test:
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DMCALC_SANITIZE=ON -DMCALC_BENCH=OFF
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DMCALC_TESTS=OFF -DMCALC_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bin/bench_*; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+clean:
+	rm -rf build
