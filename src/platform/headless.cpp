@@ -88,6 +88,7 @@ void HeadlessBackend::present(const ScreenBuffer& cells, int cursorCol, int curs
   cursorCol_ = cursorCol;
   cursorRow_ = cursorRow;
   ++presents_;
+  if (onPresent) onPresent(cells);
 }
 
 int HeadlessBackend::readKey() {

@@ -48,6 +48,8 @@ class HeadlessBackend : public Backend {
   int presents() const { return presents_; }
   std::size_t keysLeft() const { return keys_.size() - next_; }
   void setTimeOfDayMs(std::uint32_t ms) { clockMs_ = ms; }
+  // Called with every presented screen (paced transitions present after each step).
+  std::function<void(const ScreenBuffer&)> onPresent;
 
   // Backend.
   void present(const ScreenBuffer& cells, int cursorCol, int cursorRow) override;

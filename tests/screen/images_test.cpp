@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/headless.h"
+#include "screen/config.h"
+#include "screen/images.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::HeadlessSession;
+using testing_support::ScratchDir;
+
+screen::ScreenImage filled(std::uint8_t ch, std::uint8_t attr) {
+  screen::ScreenImage img{};
+  for (std::size_t p = 0; p < img.size(); p += 2) {
+    img[p] = ch;
+    img[p + 1] = attr;
+  }
+  return img;
+}
+
+screen::CellOrder ascending() {
+  screen::CellOrder o{};
+  for (int i = 0; i < 2000; ++i) o[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(i + 1);
+  return o;
+}
+
+std::uint8_t cellChar(const platform::ScreenBuffer& b, int col, int row) { return b[(row - 1) * 160 + (col - 1) * 2]; }
+
+std::vector<std::uint8_t> orderBytes(const screen::CellOrder& o) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint16_t k : o) {
+    bytes.push_back(static_cast<std::uint8_t>(k & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(k >> 8));
+  }
+  return bytes;
+}
+
+TEST(Transitions, WipesRunFromTheCentreOutwardAndFromTheEdgesInward) {
+  struct Case { bool fromCentre; int firstA, firstB, lastA, lastB; };
+  const Case cases[] = {{true, 40, 41, 1, 80}, {false, 1, 80, 40, 41}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    std::vector<platform::ScreenBuffer> steps;
+    s.backend().onPresent = [&](const platform::ScreenBuffer& b) { steps.push_back(b); };
+    const auto img = filled('#', 0x1F);
+    c.fromCentre ? screen::wipeFromCentre(img) : screen::wipeFromEdges(img);
+    ASSERT_GE(steps.size(), 2u);
+    // After the first step the first pair is drawn on every row, the last pair not yet.
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(cellChar(steps.front(), c.firstA, row), '#');
+      EXPECT_EQ(cellChar(steps.front(), c.firstB, row), '#');
+      EXPECT_EQ(cellChar(steps.front(), c.lastA, row), ' ');
+      EXPECT_EQ(cellChar(steps.front(), c.lastB, row), ' ');
+    }
+    EXPECT_EQ(platform::screenBuffer(), img);
+  }
+}
+
+TEST(Transitions, AnAscendingOrderDissolvesTopToBottomWithOneMillisecondPerCell) {
+  HeadlessSession s;
+  int presents = 0;
+  bool orderly = true;
+  s.backend().onPresent = [&](const platform::ScreenBuffer& b) {
+    ++presents;
+    if (presents == 1000) orderly = b[1998] == '#' && b[2000] == ' ';
+  };
+  screen::dissolveInOrder(filled('#', 0x07), ascending());
+  EXPECT_TRUE(orderly);
+  EXPECT_EQ(s.backend().pauses().size(), 2000u);
+  EXPECT_EQ(s.backend().pausedMs(), 2000);
+}
+
+TEST(Transitions, ACellNumberOutsideTheScreenStopsBeforeItIsDrawn) {
+  HeadlessSession s;
+  auto order = ascending();
+  order[10] = 2001;
+  try {
+    screen::revealInOrder(filled('#', 0x07), order);
+    FAIL() << "accepted cell 2001";
+  } catch (const platform::ProgramEnded& e) {
+    EXPECT_EQ(e.code, platform::kRangeError);
+    EXPECT_NE(e.stderrText.find("entry 11 is 2001"), std::string::npos) << e.stderrText;
+  }
+  EXPECT_EQ(platform::screenBuffer()[9 * 2], '#');    // cell 10 drawn
+  EXPECT_EQ(platform::screenBuffer()[11 * 2], ' ');   // nothing after the bad entry
+}
+
+TEST(Shading, BlocksTurnGreyAndCastAShadowOnABlankBelowRight) {
+  struct Case { std::uint8_t below; std::uint8_t expectBelowAttr; };
+  const Case cases[] = {{' ', 0x00}, {'x', 0x1E}};
+  for (const Case& c : cases) {
+    HeadlessSession s;
+    auto& b = platform::screenBuffer();
+    b = filled('.', 0x1E);
+    b[0] = 178;                      // row 1, column 1
+    b[162] = c.below;                // row 2, column 2
+    b[3998] = 178;                   // last cell: never examined
+    screen::shadeBlocks(178);
+    EXPECT_EQ(b[1], 0x07);
+    EXPECT_EQ(b[163], c.expectBelowAttr);
+    EXPECT_EQ(b[3], 0x1E);           // the neighbour to the right is untouched
+    EXPECT_EQ(b[3999], 0x1E);
+  }
+}
+
+TEST(Loading, MissingFilesEndTheProgramWithTheirMessage) {
+  struct Case { bool image; const char* line; };
+  const Case cases[] = {{true, "*** SCREEN FILE (SCREEN9) NOT FOUND ***"},
+                        {false, "*** INDICES FILE (EXPLODE) NOT FOUND ***"}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    HeadlessSession s;
+    screen::ScreenImage img{};
+    screen::CellOrder order{};
+    try {
+      c.image ? screen::loadScreenImage("SCREEN9", img) : screen::loadCellOrder("EXPLODE", order);
+      FAIL() << "missing file accepted";
+    } catch (const platform::ProgramEnded& e) {
+      EXPECT_EQ(e.code, 0);
+      EXPECT_EQ(e.stdoutText, "\n\a" + std::string(c.line) + "\n\n");
+    }
+    EXPECT_EQ(s.backend().screenLine(2).substr(0, std::string(c.line).size()), c.line);
+    EXPECT_EQ(s.backend().bells(), 1);
+  }
+}
+
+TEST(Loading, ShortFilesAreDamagedAndLongOnesReadTheirFirst4000Bytes) {
+  ScratchDir dir;
+  HeadlessSession s;
+  ScratchDir::writeBytes("SHORT", std::vector<std::uint8_t>(3999, 'a'));
+  std::vector<std::uint8_t> longer(4100, 'b');
+  longer[0] = 'c';
+  ScratchDir::writeBytes("LONG", longer);
+  screen::ScreenImage img{};
+  screen::loadScreenImage("LONG", img);
+  EXPECT_EQ(img[0], 'c');
+  EXPECT_EQ(img[3999], 'b');
+  try {
+    screen::loadScreenImage("SHORT", img);
+    FAIL() << "short file accepted";
+  } catch (const platform::ProgramEnded& e) {
+    EXPECT_EQ(e.code, platform::kDiskReadError);
+    EXPECT_NE(e.stderrText.find("SHORT: damaged file, holds 3999 bytes"), std::string::npos);
+  }
+}
+
+class HelpViewer : public ::testing::Test {
+ protected:
+  // Pages whose first cell names the page: 'A' for page 1 ... 'M' for page 13.
+  void writePages(const char* suffix) {
+    for (int p = 1; p <= 13; ++p) {
+      auto img = filled(static_cast<std::uint8_t>('A' + p - 1), 0x07);
+      ScratchDir::writeBytes("INFO" + std::to_string(p) + suffix, {img.begin(), img.end()});
+    }
+    ScratchDir::writeBytes("EXPLODE", orderBytes(ascending()));
+    ScratchDir::writeBytes("IMPLODE", orderBytes(ascending()));
+  }
+  ScratchDir dir;
+};
+
+TEST_F(HelpViewer, PagesTurnWithTheArrowsAndRingAtBothEnds) {
+  writePages("");
+  screen::setConfig(screen::Config{});
+  std::string script = "<Left><mark><Right><mark>x<Left><mark>";
+  for (int i = 0; i < 13; ++i) script += "<Right>";
+  script += "<mark><Esc>";
+  HeadlessSession s(script);
+  const auto back = filled('z', 0x07);
+  screen::showHelpPages(back);
+  const auto& marks = s.backend().marks();
+  ASSERT_EQ(marks.size(), 4u);
+  EXPECT_EQ(marks[0][0], 'A');
+  EXPECT_EQ(marks[1][0], 'B');
+  EXPECT_EQ(marks[2][0], 'A');
+  EXPECT_EQ(marks[3][0], 'M');
+  EXPECT_EQ(s.backend().bells(), 2);  // Left on page 1, Right on page 13
+  EXPECT_EQ(platform::screenBuffer(), back);
+}
+
+TEST_F(HelpViewer, WithoutColourThePagesComeFromTheScrFiles) {
+  writePages(".SCR");
+  screen::Config mono;
+  mono.colourFlag = false;
+  screen::setConfig(mono);
+  HeadlessSession s("<mark><Esc>");
+  screen::showHelpPages(filled(' ', 0x07));
+  screen::setConfig(screen::Config{});
+  ASSERT_EQ(s.backend().marks().size(), 1u);
+  EXPECT_EQ(s.backend().marks()[0][0], 'A');
+}
+
+}  // namespace
