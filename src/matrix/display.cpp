@@ -1,0 +1,270 @@
+#include "matrix/display.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+#include "screen/number_text.h"
+
+namespace matrix {
+namespace {
+
+// Code page 437 line drawing and arrows.
+constexpr char kTopLeft = static_cast<char>(218);
+constexpr char kTopRight = static_cast<char>(191);
+constexpr char kBottomLeft = static_cast<char>(192);
+constexpr char kBottomRight = static_cast<char>(217);
+constexpr char kHorizontal = static_cast<char>(196);
+constexpr char kVertical = static_cast<char>(179);
+constexpr char kArrowRight = static_cast<char>(26);
+constexpr char kArrowLeft = static_cast<char>(27);
+
+constexpr int kEsc = 27;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kExtended = 256;  // added to a scan code to tell it from an ordinary key
+
+// The column view moves its status row right once the frame reaches row 22.
+constexpr int kWideStatusRows = 17;
+
+const char* const kTitles[10] = {
+    "",
+    " INVERSE MATRIX OF M ",
+    " TRIANGULAR FORM OF M ",
+    " EIGENVALUES ",
+    " CHARACTERISTIC POLYNOMIAL ",
+    " M ^ ",
+    " SIMILAR MATRIX TO M ",
+    " MINIMAL POLYNOMIAL ",
+    " EIGENVECTORS ",
+    " JORDAN FORM ",
+};
+
+const char* const kKeyLines[10] = {
+    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
+    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
+    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
+    "  F2: Save   F3: New matrix    F4: Rat.  F5: End   F7: Back  ",
+    " F2: Save   F3: New matrix   F4: Rat.  F7: Back  F10: Factor ",
+    " F2: Save   F3: New matrix  F4: Rat.  F7: Back    F8: Switch ",
+    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
+    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
+    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
+    " F3: New matrix  F4: Rat.  F7: Back   F8: Switch  F10: Basis ",
+};
+
+bool validOp(int op) {
+  return op >= 0 && op <= 9;
+}
+
+std::string blanks(int n) {
+  return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
+}
+
+std::string padRight(std::string s, std::size_t length) {
+  if (s.size() < length) s.append(length - s.size(), ' ');
+  return s;
+}
+
+const std::string& formattingStatus(bool wide) {
+  static const std::string wideText = padRight(" Formating column elements...", 56);
+  static const std::string narrowText = padRight(" Formating column elements...", 39);
+  return wide ? wideText : narrowText;
+}
+
+const std::string& keyHelp(bool wide) {
+  static const std::string wideText = std::string("   ") + kArrowRight + " Next column        " +
+                                      kArrowLeft + " Previous column     ESC: Back ";
+  static const std::string narrowText =
+      std::string(" ") + kArrowRight + " Next col.  " + kArrowLeft + " Prev. col.   ESC: Back ";
+  return wide ? wideText : narrowText;
+}
+
+// The status row of the column view, left selected for the next write.
+void writeColumnStatus(int rows, bool formatting) {
+  const bool wide = rows <= kWideStatusRows;
+  platform::setWindow(wide ? 11 : 28, 22, 69, 22);
+  platform::gotoXY(1, 1);
+  platform::write(formatting ? formattingStatus(wide) : keyHelp(wide));
+}
+
+std::string twoColumns(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%2d", v);
+  return buf;
+}
+
+// Reads keys until Esc or an extended key; an extended key comes back as kExtended + scan code.
+int readCommandKey() {
+  for (;;) {
+    const int key = platform::readKey();
+    if (key == kEsc) return kEsc;
+    if (key == 0) return kExtended + platform::readKey();
+  }
+}
+
+}  // namespace
+
+std::string resultFrameTitle(int op, int power) {
+  if (!validOp(op)) return {};
+  std::string title = kTitles[op];
+  if (op == 5) title += std::to_string(power) + " ";
+  return title;
+}
+
+void showMatrix(const Matrix& m, const DisplaySettings& settings) {
+  const screen::Layout layout = screen::columnLayout(m);
+  int w = layout.w;
+  const int d = layout.d;
+  if (settings.rational) w = screen::trimColumns(m, w, d);
+
+  const int rows = m.rowCount();
+  const int cols = m.colCount();
+  const bool small = m.rows == m.cols && m.rows <= 5;
+  const bool toScreen = settings.toScreen;
+
+  if (toScreen && !small && settings.mode == 1) {
+    if (w > 10) w = 0;
+    columnView(m, settings, w, d);
+    return;
+  }
+
+  int margin = 1;
+  if (cols * w + 2 < settings.lineWidth)
+    margin = (settings.lineWidth - cols * w) / 2;
+  else
+    w = 0;
+
+  bool framed = small;
+  if (w == 0 && toScreen) {
+    framed = false;
+    if (rows <= 5) platform::lineEnd();
+    if (rows <= 3) platform::lineEnd();
+    switch (rows) {
+      case 2:
+        margin = 18;
+        break;
+      case 3:
+        margin = 13;
+        break;
+      case 4:
+        margin = 7;
+        break;
+      case 5:
+        margin = 2;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The bracket frame only ever appears on the screen; the printer gets the bare lines.
+  const bool bracket = framed && toScreen && settings.mode == 1;
+  const std::string inside = blanks(rows * w + 2);
+  if (bracket) {
+    platform::gotoXY(margin, rows < 4 ? 2 : 1);
+    platform::write(kTopLeft + inside + kTopRight);
+    platform::lineEnd();
+  }
+  for (int i = 1; i <= rows; ++i) {
+    std::string line = bracket ? blanks(margin - 1) + kVertical : blanks(margin);
+    for (int j = 1; j <= cols; ++j) {
+      const Real x = m.cell(i, j);
+      if (settings.rational)
+        line += screen::numberText(x, w, d);
+      else if (w > 0)
+        line += screen::decimalText(x, w, d);
+      else
+        line += screen::scientificText(x) + " ";
+    }
+    if (bracket) line += std::string("  ") + kVertical;
+    platform::emit(toScreen, line);
+    platform::emitLineEnd(toScreen);
+  }
+  if (bracket) platform::write(blanks(margin - 1) + kBottomLeft + inside + kBottomRight);
+}
+
+// Browses the columns of M in a frame at the top left. The order is the row count; a matrix
+// that is not square shows its rows 1..rows of each of its columns, so no cell outside
+// rows x cols is read.
+void columnView(const Matrix& m, const DisplaySettings& settings, int w, int d) {
+  const int n = m.rows;
+  if (n > kMaxOrder) return;
+  const int cols = m.colCount();
+  const int bottom = n + 5;
+
+  platform::setWindow(1, 1, 25, bottom);
+  platform::setColours(7, 0);
+  int k = 1;
+  for (;;) {
+    const std::string rule(6, kHorizontal);
+    platform::gotoXY(1, 1);
+    platform::write(kTopLeft + rule + " Column " + twoColumns(k) + " " + rule + kTopRight);
+    const std::string side = kVertical + blanks(23) + kVertical;
+    for (int r = 1; r <= n + 2; ++r) {
+      platform::gotoXY(1, r + 1);
+      platform::write(side);
+    }
+    const std::string shortRule(3, kHorizontal);
+    platform::gotoXY(1, n + 4);
+    platform::write(kBottomLeft + shortRule + " Order = " + twoColumns(n) + " x " +
+                    twoColumns(cols) + " " + shortRule + kBottomRight);
+
+    writeColumnStatus(n, true);
+    platform::setWindow(1, 1, 25, bottom);
+    if (k <= cols) {
+      for (int i = 1; i <= n; ++i) {
+        const Real x = m.cell(i, k);
+        platform::gotoXY(10, i + 2);
+        if (settings.rational)
+          platform::write(screen::numberText(x, w, d));
+        else if (w > 0)
+          platform::write(screen::decimalText(x, w, d));
+        else
+          platform::write(screen::scientificText(x));
+      }
+    }
+    writeColumnStatus(n, false);
+    platform::setWindow(1, 1, 25, bottom);
+
+    const int key = readCommandKey();
+    if (key == kEsc) return;
+    if (key == kExtended + kScanLeft) {
+      if (k > 1)
+        --k;
+      else
+        platform::write('\a');
+    } else if (key == kExtended + kScanRight) {
+      if (k < cols)
+        ++k;
+      else
+        platform::write('\a');
+    }
+  }
+}
+
+void showResultFrame(const Matrix& m, const DisplaySettings& settings, int op,
+                     const screen::ScreenImage& background) {
+  const std::string title = resultFrameTitle(op, settings.power);
+  screen::showImage(background);
+  if (op != 0 && !title.empty()) {
+    platform::setWindow(10, 5, 71, 21);
+    platform::setColours(1, 7);
+    platform::gotoXY((62 - static_cast<int>(title.size())) / 2, 9);
+    platform::write(title);
+  }
+  platform::setWindow(11, 6, 69, 20);
+  platform::setColours(2, 0);
+  platform::gotoXY(1, 1);
+  showMatrix(m, settings);
+  platform::setWindow(10, 22, 71, 22);
+  platform::setColours(7, 0);
+  if (validOp(op)) {
+    platform::gotoXY(1, 1);
+    platform::write(kKeyLines[op]);
+  }
+  platform::setWindow(11, 14, 69, 20);
+  platform::setColours(2, 7);
+}
+
+}  // namespace matrix
