@@ -1,0 +1,104 @@
+#include "matrix/solver.h"
+
+#include "matrix/algorithms.h"
+
+namespace matrix {
+namespace {
+
+using Column = std::array<Real, kMaxCols + 1>;  // indices 1..21
+using Columns = std::array<int, kMaxCols + 1>;
+
+// Back substitution on the q x (q + 1) system whose column l is column cols[l] of e and whose
+// right-hand side is rhs[1..q]; the diagonal cells are the non-zero pivots of the echelon form.
+// Cells below the diagonal are not read.
+void backSubstitute(const Matrix& e, const Columns& cols, int q, const Column& rhs, Column& y) {
+  for (int k = q; k >= 1; --k) {
+    Real s = rhs[k];
+    for (int l = q; l >= k + 1; --l) s = s - e.cell(k, cols[l]) * y[l];
+    y[k] = (1 / e.cell(k, cols[k])) * s;
+  }
+}
+
+}  // namespace
+
+LinearSolution solveLinearSystem(const Matrix& a) {
+  LinearSolution s;
+  if (a.rows < 1 || a.rows > kMaxOrder || a.cols < 2 || a.cols > kMaxCols) {
+    s.inconsistent = true;
+    return s;
+  }
+
+  Matrix e = a;
+  echelonForm(e, PivotRule::Largest);
+  int m = e.rows;
+  const int n = e.cols - 1;
+
+  // A row whose only non-zero cell is its right-hand side has no solution.
+  for (int i = 1; i <= m; ++i) {
+    int j = 1;
+    while (j <= n + 1 && e.cell(i, j) == 0) ++j;
+    if (j == n + 1) {
+      s.inconsistent = true;
+      return s;
+    }
+  }
+
+  // In a consistent echelon form the rows past n are zero.
+  s.overdetermined = m > n;
+  if (m > n) m = n;
+
+  // The pivot of row k is its first non-zero cell right of the pivot of row k - 1. Scanning
+  // from there rather than from column k keeps the pivot columns strictly increasing even when
+  // rounding left a non-zero cell below an earlier pivot.
+  Columns pivotCols{};
+  std::array<bool, kMaxCols + 1> isPivot{};
+  int pivots = 0;
+  for (int k = 1, last = 0; k <= m; ++k) {
+    int j = last + 1;
+    while (j <= n && e.cell(k, j) == 0) ++j;
+    if (j <= n) {
+      pivotCols[++pivots] = j;
+      isPivot[j] = true;
+      last = j;
+    }
+    if (j >= n) break;
+  }
+  const int f = n - pivots;
+
+  s.basis.rows = static_cast<std::uint8_t>(f);
+  s.basis.cols = static_cast<std::uint8_t>(n);
+
+  for (int i = m + 1; i <= n; ++i)
+    for (int j = 1; j <= n + 1; ++j) e.cell(i, j) = 0;
+
+  s.unique = f == 0;
+  s.homogeneous = true;
+  for (int i = 1; i <= n; ++i)
+    if (e.cell(i, n + 1) != 0) s.homogeneous = false;
+
+  // Particular solution: the free unknowns are 0.
+  if (!s.homogeneous) {
+    Column rhs{}, y{};
+    for (int r = 1; r <= pivots; ++r) rhs[r] = e.cell(r, n + 1);
+    backSubstitute(e, pivotCols, pivots, rhs, y);
+    for (int p = 1; p <= pivots; ++p) s.x[pivotCols[p]] = y[p];
+  }
+
+  // One basis vector per free column t: x[t] = 1, the other free unknowns 0.
+  if (!s.unique) {
+    int k = 0;
+    for (int t = 1; t <= n; ++t) {
+      if (isPivot[t]) continue;
+      ++k;
+      Column rhs{}, y{};
+      for (int r = 1; r <= pivots; ++r) rhs[r] = -e.cell(r, t);
+      backSubstitute(e, pivotCols, pivots, rhs, y);
+      for (int j = 1; j <= n; ++j) s.basis.cell(k, j) = 0;
+      for (int p = 1; p <= pivots; ++p) s.basis.cell(k, pivotCols[p]) = y[p];
+      s.basis.cell(k, t) = 1;
+    }
+  }
+  return s;
+}
+
+}  // namespace matrix
