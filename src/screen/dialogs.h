@@ -26,6 +26,10 @@ void confirmEnd(int x, int y, int background, int startRow, const ScreenImage& r
                 const CellOrder& order, const ScreenImage& finalImage);
 // Bell, message in layout 1 (columns 11-69) or 2 (10-71) of row 22, failed := true, one key.
 void showError(int code, int layout, bool& failed);
+// The error box with a text of the caller's own (at most the field width is shown): bell,
+// light grey background, black blinking text, centred on row 22, one key. Leaves the window
+// on the status line; the caller restores screen, window and colours.
+void showStatusMessage(std::string_view message, int layout);
 void showNotice(int x, int y, std::string_view text);
 // The text typed, or kEscText when the user pressed Esc.
 std::string promptText(int x, int y, std::string_view title);
