@@ -1,0 +1,66 @@
+// mcalc's main(): takes our own "--" options off the command line, starts the terminal and the
+// printer, and runs the program.
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "shell/program.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: mcalc [--printer=FILE | --printer='|COMMAND'] [WAY ORDER-OR-NAME]\n"
+    "\n"
+    "An interactive calculator for real square matrices of order 2 to 20.\n"
+    "Run it in a directory that holds its data files (SCREEN0..SCREEN5, ESFARELA, EXPLODE,\n"
+    "IMPLODE, INFO1..INFO13, INFO1.SCR..INFO13.SCR; ZOR.DTA and the .ERR files are optional).\n"
+    "\n"
+    "Starting it:\n"
+    "  mcalc            the title, then the dialog that asks how to define the matrix M\n"
+    "  mcalc 1 N        type M of order N (2..20) at once, without title and dialog\n"
+    "  mcalc 2 NAME     load M from NAME.MAT at once\n"
+    "  mcalc 3 N        generate a random M of order N at once\n"
+    "\n"
+    "Options:\n"
+    "  --printer=FILE      print into FILE, appended to (default PRINTER.TXT in the current\n"
+    "                      directory); a device such as /dev/usb/lp0 works the same way\n"
+    "  --printer='|CMD'    pipe the printed text into the command CMD (for instance '|lp')\n"
+    "  --help              this text\n"
+    "\n"
+    "Terminals that keep F1..F10 for themselves: Alt+1 .. Alt+9 and Alt+0 act as F1 .. F10.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::PrinterTarget printer;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a.rfind("--printer=", 0) == 0) {
+      std::string_view spec = a.substr(10);
+      if (!spec.empty() && spec[0] == '|')
+        printer.command = std::string(spec.substr(1));
+      else
+        printer.path = std::string(spec);
+      if (spec.empty() || (spec[0] == '|' && printer.command.empty())) {
+        std::fputs("mcalc: --printer needs a file name or '|command'\n", stderr);
+        return 2;
+      }
+      continue;
+    }
+    if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "mcalc: unknown option %s (see mcalc --help)\n", argv[i]);
+      return 2;
+    }
+    args.emplace_back(a);
+  }
+  auto terminal = platform::startTerminal(printer);
+  if (!terminal) return 1;
+  shell::runProgram(args);
+}

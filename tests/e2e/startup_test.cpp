@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/real.h"
+#include "platform/headless.h"
+#include "shell/program.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ScratchDir;
+
+TEST(CommandLine, OnlyAValidWayAndOrderOrNameIsAShortcut) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    char way;
+    int order;
+  };
+  const Case cases[] = {
+      {{"1", "20"}, true, '1', 20},  {{"3", "2"}, true, '3', 2},    {{"13", "5"}, true, '1', 5},
+      {{"1", "$A"}, true, '1', 10},  {{"3", "$14"}, true, '3', 20}, {{"1", "  7"}, true, '1', 7},
+      {{"1", "+5"}, true, '1', 5},   {{"1", "21"}, false, 0, 0},    {{"1", "1"}, false, 0, 0},
+      {{"1", "x"}, false, 0, 0},     {{"4", "5"}, false, 0, 0},     {{"1", "300"}, false, 0, 0},
+      {{"1"}, false, 0, 0},          {{}, false, 0, 0},             {{"1", "-5"}, false, 0, 0},
+      {{"1", "5 "}, false, 0, 0},    {{"1", ""}, false, 0, 0},      {{"1", "$15"}, false, 0, 0},
+      {{"1", "5x"}, false, 0, 0},    {{"", "5"}, false, 0, 0},      {{"1", "99999999999999999999"}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    shell::Shortcut s = shell::parseCommandLine(c.args);
+    std::string label = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " [" + c.args[1] + "]" : "");
+    EXPECT_EQ(s.valid, c.valid) << label;
+    if (c.valid) {
+      EXPECT_EQ(s.way, c.way) << label;
+      EXPECT_EQ(s.order, c.order) << label;
+    }
+  }
+  shell::Shortcut byName = shell::parseCommandLine({"2", "m+x.txt", "extra"});
+  EXPECT_TRUE(byName.valid);
+  EXPECT_EQ(byName.way, '2');
+  EXPECT_EQ(byName.name, "m+x.txt");  // taken unchanged
+}
+
+struct Run {
+  std::string outcome;
+  std::string stdoutText, stderrText;
+  std::vector<int> pauses;
+  std::vector<std::string> marks;
+};
+
+Run runMcalc(const std::vector<std::string>& args, const std::string& keys) {
+  platform::HeadlessSession session(keys);
+  Run r;
+  try {
+    shell::runProgram(args);
+  } catch (const platform::ProgramEnded& e) {
+    r.outcome = std::to_string(e.code);
+    r.stdoutText = e.stdoutText;
+    r.stderrText = e.stderrText;
+  } catch (const platform::ScriptExhausted&) {
+    r.outcome = "keys";
+  }
+  r.pauses = session.backend().pauses();
+  r.marks = session.backend().marks();
+  return r;
+}
+
+std::size_t countOf(const std::vector<int>& v, int x) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), x)); }
+
+TEST(Startup, TheTitleDissolvesPausesShadesAndWaitsForAKey) {
+  ScratchDir dir(true);
+  Run r = runMcalc({}, "x<mark>");
+  EXPECT_EQ(r.outcome, "keys");
+  ASSERT_GE(r.pauses.size(), 2002u);
+  EXPECT_EQ(std::vector<int>(r.pauses.begin(), r.pauses.begin() + 2000), std::vector<int>(2000, 1));
+  EXPECT_EQ(r.pauses[2000], 3000);
+  EXPECT_EQ(r.pauses[2001], 5000);
+  ASSERT_EQ(r.marks.size(), 1u);
+  // After the key: the definition dialog on SCREEN3.
+  EXPECT_NE(r.marks[0].find("[1] The matrix will be entered by keyboard"), std::string::npos) << r.marks[0];
+}
+
+TEST(Startup, WithoutColourTheTitleHasNoShadingPause) {
+  ScratchDir dir(true);
+  ScratchDir::writeBytes("ZOR.DTA", {4, 0, 80, 200});
+  Run r = runMcalc({}, "x");
+  EXPECT_EQ(r.outcome, "keys");
+  EXPECT_EQ(countOf(r.pauses, 3000), 1u);
+  EXPECT_EQ(countOf(r.pauses, 5000), 0u);
+}
+
+TEST(Startup, AShortcutSkipsTheTitle) {
+  ScratchDir dir(true);
+  Run r = runMcalc({"1", "3"}, "");
+  EXPECT_EQ(r.outcome, "keys");
+  EXPECT_EQ(countOf(r.pauses, 3000), 0u);
+  EXPECT_LT(r.pauses.size(), 100u);  // no dissolve
+}
+
+TEST(Startup, AMissingCellOrderEndsWithItsMessage) {
+  ScratchDir dir(true);
+  std::filesystem::remove("EXPLODE");
+  Run r = runMcalc({}, "");
+  EXPECT_EQ(r.outcome, "0");
+  EXPECT_EQ(r.stdoutText, "\n\a*** INDICES FILE (EXPLODE) NOT FOUND ***\n\n");
+}
+
+TEST(Startup, DamagedDataFilesStopStartUpWithAReport) {
+  struct Case {
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    std::string outcome;
+    const char* report;
+  };
+  std::vector<std::uint8_t> twoReals(20, 0);
+  const Case cases[] = {
+      {"ZOR.DTA", {4, 2, 80, 200}, "201", "ZOR.DTA: byte 2 (colour flag) is 2"},
+      {"ZOR.DTA", {4, 1, 80}, "100", "ZOR.DTA: holds 3 record(s), 4 are read"},
+      {"LINALG.ERR", twoReals, "100", "LINALG.ERR: holds 2 record(s), 3 are read"},
+      {"SCREEN2", std::vector<std::uint8_t>(100, ' '), "100", "SCREEN2: damaged file, holds 100 bytes"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir(true);
+    ScratchDir::writeBytes(c.file, c.bytes);
+    Run r = runMcalc({}, "");
+    EXPECT_EQ(r.outcome, c.outcome) << c.file;
+    EXPECT_NE(r.stderrText.find(c.report), std::string::npos) << r.stderrText;
+  }
+}
+
+}  // namespace

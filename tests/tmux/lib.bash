@@ -1,0 +1,66 @@
+# Helpers of the tmux checks: run the real mcalc in an 80x25 tmux pane, type, read the screen.
+# Usage in a check: source lib.bash; start_mcalc ARGS...; wait_for TEXT; keys KEY...; ...
+set -u
+BIN_DIR=$1
+RUN_DIR=$2
+SESSION="mcalc-check-$$"
+WORK=$(mktemp -d)
+cp "$RUN_DIR"/* "$WORK"/
+export ASAN_OPTIONS=detect_leaks=0
+
+cleanup() {
+  tmux kill-session -t "$SESSION" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  tmux capture-pane -p -t "$SESSION" 2>/dev/null
+  exit 1
+}
+
+start_mcalc() {
+  tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
+    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc $*"
+  tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
+  tmux set-option -t "$SESSION" escape-time 10 >/dev/null
+}
+
+screen_text() { tmux capture-pane -p -t "$SESSION"; }
+
+# wait_for TEXT [SECONDS]: polls the screen until TEXT appears.
+wait_for() {
+  local text=$1 limit=${2:-20} i
+  for ((i = 0; i < limit * 10; i++)); do
+    if screen_text | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  fail "did not see: $text"
+}
+
+keys() { tmux send-keys -t "$SESSION" "$@"; }
+
+pane() { tmux display-message -p -t "$SESSION" "$1"; }
+
+# The text of one row of a picture file, decoded from code page 437.
+picture_row() {
+  python3 - "$WORK/$1" "$2" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+row = int(sys.argv[2])
+cells = data[(row - 1) * 160:row * 160:2]
+print(bytes(c if c >= 32 else 32 for c in cells).decode('cp437').rstrip())
+PY
+}
+
+# The longest row of a picture, for recognising it on the screen.
+picture_signature() {
+  local best="" r line
+  for r in $(seq 1 25); do
+    line=$(picture_row "$1" "$r" | sed 's/^ *//')
+    if [ ${#line} -gt ${#best} ]; then best=$line; fi
+  done
+  echo "$best"
+}
