@@ -131,7 +131,7 @@ bool compileSample(std::string_view fileName, std::string_view name, std::string
 }
 
 std::string indiceText(const std::vector<Sample>& samples) {
-  // The listing of a directory command of the DOS era; only the lines of matrix files have
+  // A directory listing of the matrix files; only the lines of matrix files have
   // "MAT" within their first 13 characters, which is how the catalog builder finds them.
   const std::string crlf = "\r\n";
   std::string text = crlf;

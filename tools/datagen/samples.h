@@ -1,6 +1,6 @@
 // datagen/samples.h: the sample matrices of the working directory. A readable source (one row
 // per line, numbers and fractions a/b) becomes NAME.MAT; the set of samples gives the listing
-// INDICE, in the layout of a DOS directory listing, and the catalog MAT that the picker reads.
+// INDICE, in the layout of a directory listing, and the catalog MAT that the picker reads.
 #pragma once
 
 #include <string>
