@@ -38,10 +38,12 @@ class PlainBackend : public Backend {
     return static_cast<std::uint32_t>(duration_cast<milliseconds>(now).count() % 86400000);
   }
   void bell() override {}
-  void printerWrite(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+  void printerWrite(std::string_view text) override {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+  }
   [[noreturn]] void endProcess(int code, std::string_view out, std::string_view err) override {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fwrite(err.data(), 1, err.size(), stderr);
+    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!err.empty()) std::fwrite(err.data(), 1, err.size(), stderr);
     std::fflush(nullptr);
     std::exit(code);
   }

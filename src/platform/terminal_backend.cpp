@@ -215,8 +215,8 @@ class TerminalBackend : public Backend {
     restoreTerminal();
     closePrinter();
     std::string out = toTerminalText(stdoutText);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fwrite(stderrText.data(), 1, stderrText.size(), stderr);
+    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!stderrText.empty()) std::fwrite(stderrText.data(), 1, stderrText.size(), stderr);
     std::fflush(nullptr);
     std::exit(code);
   }

@@ -44,16 +44,16 @@ TEST(CommandLine, OnlyAValidWayAndOrderOrNameIsAShortcut) {
   EXPECT_EQ(byName.name, "m+x.txt");  // taken unchanged
 }
 
-struct Run {
+struct McalcRun {
   std::string outcome;
   std::string stdoutText, stderrText;
   std::vector<int> pauses;
   std::vector<std::string> marks;
 };
 
-Run runMcalc(const std::vector<std::string>& args, const std::string& keys) {
+McalcRun runMcalc(const std::vector<std::string>& args, const std::string& keys) {
   platform::HeadlessSession session(keys);
-  Run r;
+  McalcRun r;
   try {
     shell::runProgram(args);
   } catch (const platform::ProgramEnded& e) {
@@ -72,7 +72,7 @@ std::size_t countOf(const std::vector<int>& v, int x) { return static_cast<std::
 
 TEST(Startup, TheTitleDissolvesPausesShadesAndWaitsForAKey) {
   ScratchDir dir(true);
-  Run r = runMcalc({}, "x<mark>");
+  McalcRun r = runMcalc({}, "x<mark>");
   EXPECT_EQ(r.outcome, "keys");
   ASSERT_GE(r.pauses.size(), 2002u);
   EXPECT_EQ(std::vector<int>(r.pauses.begin(), r.pauses.begin() + 2000), std::vector<int>(2000, 1));
@@ -86,7 +86,7 @@ TEST(Startup, TheTitleDissolvesPausesShadesAndWaitsForAKey) {
 TEST(Startup, WithoutColourTheTitleHasNoShadingPause) {
   ScratchDir dir(true);
   ScratchDir::writeBytes("ZOR.DTA", {4, 0, 80, 200});
-  Run r = runMcalc({}, "x");
+  McalcRun r = runMcalc({}, "x");
   EXPECT_EQ(r.outcome, "keys");
   EXPECT_EQ(countOf(r.pauses, 3000), 1u);
   EXPECT_EQ(countOf(r.pauses, 5000), 0u);
@@ -94,7 +94,7 @@ TEST(Startup, WithoutColourTheTitleHasNoShadingPause) {
 
 TEST(Startup, AShortcutSkipsTheTitle) {
   ScratchDir dir(true);
-  Run r = runMcalc({"1", "3"}, "");
+  McalcRun r = runMcalc({"1", "3"}, "");
   EXPECT_EQ(r.outcome, "keys");
   EXPECT_EQ(countOf(r.pauses, 3000), 0u);
   EXPECT_LT(r.pauses.size(), 100u);  // no dissolve
@@ -103,7 +103,7 @@ TEST(Startup, AShortcutSkipsTheTitle) {
 TEST(Startup, AMissingCellOrderEndsWithItsMessage) {
   ScratchDir dir(true);
   std::filesystem::remove("EXPLODE");
-  Run r = runMcalc({}, "");
+  McalcRun r = runMcalc({}, "");
   EXPECT_EQ(r.outcome, "0");
   EXPECT_EQ(r.stdoutText, "\n\a*** INDICES FILE (EXPLODE) NOT FOUND ***\n\n");
 }
@@ -125,7 +125,7 @@ TEST(Startup, DamagedDataFilesStopStartUpWithAReport) {
   for (const Case& c : cases) {
     ScratchDir dir(true);
     ScratchDir::writeBytes(c.file, c.bytes);
-    Run r = runMcalc({}, "");
+    McalcRun r = runMcalc({}, "");
     EXPECT_EQ(r.outcome, c.outcome) << c.file;
     EXPECT_NE(r.stderrText.find(c.report), std::string::npos) << r.stderrText;
   }

@@ -22,8 +22,10 @@ fail() {
 }
 
 start_mcalc() {
+  rm -f "$WORK/exit_status"
+  # The shell records mcalc's exit status: tmux does not always keep a dead pane's status.
   tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
-    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc $*"
+    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc $*; echo \$? > $WORK/exit_status"
   tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
   tmux set-option -t "$SESSION" escape-time 10 >/dev/null
 }
@@ -64,3 +66,19 @@ picture_signature() {
   done
   echo "$best"
 }
+
+# wait_exit: waits until mcalc has ended; prints its exit status (128 + N for signal N).
+wait_exit() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    if [ -s "$WORK/exit_status" ]; then
+      cat "$WORK/exit_status"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "mcalc did not end"
+}
+
+# The process id of mcalc itself (the pane runs it from a shell).
+mcalc_pid() { pgrep -P "$(pane '#{pane_pid}')" -f "$BIN_DIR/mcalc"; }

@@ -7,9 +7,9 @@ sig=$(picture_signature SCREEN0)
 start_mcalc
 wait_for "$sig" 20
 [ "$(pane '#{alternate_on}')" = 1 ] || fail "mcalc is not on the alternate screen"
-kill -TERM "$(pane '#{pane_pid}')"
-for i in $(seq 50); do [ "$(pane '#{pane_dead}')" = 1 ] && break; sleep 0.1; done
-[ "$(pane '#{pane_dead}')" = 1 ] || fail "mcalc did not end on SIGTERM"
+kill -TERM "$(mcalc_pid)"
+status=$(wait_exit)
+[ "$status" = 143 ] || fail "mcalc ended with $status, not by SIGTERM"
 [ "$(pane '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left"
 if screen_text | grep -qF -- "$sig"; then fail "the title is still on the screen"; fi
 echo "ok: title seen, terminal restored after SIGTERM"
