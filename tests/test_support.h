@@ -39,7 +39,8 @@ class ScratchDir {
 
   static void writeBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(name, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   static std::vector<std::uint8_t> readBytes(const std::string& name) {
     std::ifstream f(name, std::ios::binary);

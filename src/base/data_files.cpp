@@ -33,7 +33,8 @@ bool readRealRecords(const char* fileName, std::initializer_list<Real*> dest) {
   if (!readRecords(fileName, dest.size(), kRealBytes, bytes)) return false;
   std::size_t pos = 0;
   for (Real* d : dest) {
-    if (d) *d = realFromBytes(std::span<const std::uint8_t, kRealBytes>(bytes.data() + pos, kRealBytes));
+    if (d)
+      *d = realFromBytes(std::span<const std::uint8_t, kRealBytes>(bytes.data() + pos, kRealBytes));
     pos += kRealBytes;
   }
   return true;
@@ -52,9 +53,9 @@ bool readByteRecords(const char* fileName, std::initializer_list<std::uint8_t*> 
 
 void checkColourFlag(std::uint8_t value) {
   if (value > 1)
-    platform::runtimeError(platform::kRangeError,
-                           "ZOR.DTA: byte 2 (colour flag) is " + std::to_string(value) +
-                               ", only 0 or 1 are valid");
+    platform::runtimeError(
+        platform::kRangeError,
+        "ZOR.DTA: byte 2 (colour flag) is " + std::to_string(value) + ", only 0 or 1 are valid");
 }
 
 }  // namespace base

@@ -7,8 +7,12 @@ namespace {
 Real chainTolerance = 1e-6L;
 }
 
-Real epsChain() { return chainTolerance; }
-void setEpsChain(Real value) { chainTolerance = value; }
+Real epsChain() {
+  return chainTolerance;
+}
+void setEpsChain(Real value) {
+  chainTolerance = value;
+}
 
 void startup() {
   Real value = 1e-6L;

@@ -7,8 +7,12 @@ namespace {
 Tolerances state;
 }
 
-const Tolerances& tolerances() { return state; }
-void setTolerances(const Tolerances& t) { state = t; }
+const Tolerances& tolerances() {
+  return state;
+}
+void setTolerances(const Tolerances& t) {
+  state = t;
+}
 
 void startup() {
   Tolerances t;

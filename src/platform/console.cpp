@@ -52,9 +52,13 @@ class PlainBackend : public Backend {
 PlainBackend plainBackend;
 Backend* current = &plainBackend;
 
-int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int clampInt(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
-std::size_t offset(int col, int row) { return static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2); }
+std::size_t offset(int col, int row) {
+  return static_cast<std::size_t>((row - 1) * 160 + (col - 1) * 2);
+}
 
 void putCell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
   std::size_t p = offset(col, row);
@@ -88,10 +92,16 @@ void newLine() {
 
 }  // namespace
 
-void installBackend(Backend* b) { current = b ? b : &plainBackend; }
-Backend& backend() { return *current; }
+void installBackend(Backend* b) {
+  current = b ? b : &plainBackend;
+}
+Backend& backend() {
+  return *current;
+}
 
-ScreenBuffer& screenBuffer() { return con.cells; }
+ScreenBuffer& screenBuffer() {
+  return con.cells;
+}
 
 void resetConsole() {
   bool colour = con.colour;
@@ -114,7 +124,9 @@ void setWindow(int left, int top, int right, int bottom) {
   con.row = top;
 }
 
-Window window() { return con.win; }
+Window window() {
+  return con.win;
+}
 
 void gotoXY(int col, int row) {
   int c = con.win.left + col - 1, r = con.win.top + row - 1;
@@ -123,8 +135,12 @@ void gotoXY(int col, int row) {
   con.row = r;
 }
 
-int whereX() { return con.col - con.win.left + 1; }
-int whereY() { return con.row - con.win.top + 1; }
+int whereX() {
+  return con.col - con.win.left + 1;
+}
+int whereY() {
+  return con.row - con.win.top + 1;
+}
 
 void clearWindow() {
   for (int r = con.win.top; r <= con.win.bottom; ++r) blankRow(r);
@@ -141,8 +157,12 @@ void insertLine() {
   blankRow(con.row);
 }
 
-void setColourEnabled(bool enabled) { con.colour = enabled; }
-bool colourEnabled() { return con.colour; }
+void setColourEnabled(bool enabled) {
+  con.colour = enabled;
+}
+bool colourEnabled() {
+  return con.colour;
+}
 
 void setColours(int background, int foreground) {
   if (!con.colour) return;
@@ -151,8 +171,12 @@ void setColours(int background, int foreground) {
   con.attr = a;
 }
 
-std::uint8_t textAttr() { return con.attr; }
-void setTextAttr(std::uint8_t attr) { con.attr = attr; }
+std::uint8_t textAttr() {
+  return con.attr;
+}
+void setTextAttr(std::uint8_t attr) {
+  con.attr = attr;
+}
 
 void write(char c) {
   std::uint8_t ch = static_cast<std::uint8_t>(c);
@@ -192,14 +216,18 @@ void writeLine(std::string_view text) {
   lineEnd();
 }
 
-void present() { current->present(con.cells, con.col, con.row); }
+void present() {
+  current->present(con.cells, con.col, con.row);
+}
 
 int readKey() {
   present();
   return current->readKey();
 }
 
-bool keyPressed() { return current->keyPressed(); }
+bool keyPressed() {
+  return current->keyPressed();
+}
 
 std::string readLine(std::size_t maxLength) {
   std::string text;
@@ -233,10 +261,16 @@ void pause(int milliseconds) {
   current->pause(milliseconds);
 }
 
-std::uint32_t timeOfDayMs() { return current->timeOfDayMs(); }
+std::uint32_t timeOfDayMs() {
+  return current->timeOfDayMs();
+}
 
-void printerWrite(std::string_view text) { current->printerWrite(text); }
-void printerLineEnd() { current->printerWrite("\n"); }
+void printerWrite(std::string_view text) {
+  current->printerWrite(text);
+}
+void printerLineEnd() {
+  current->printerWrite("\n");
+}
 
 void emit(bool toScreen, std::string_view text) {
   if (toScreen)
@@ -256,7 +290,9 @@ namespace {
 std::string programName = "mcalc";
 }
 
-void setProgramName(std::string_view name) { programName = name; }
+void setProgramName(std::string_view name) {
+  programName = name;
+}
 
 void endProgram(int code, std::string_view notice) {
   current->endProcess(code, notice, {});
@@ -264,8 +300,8 @@ void endProgram(int code, std::string_view notice) {
 }
 
 void runtimeError(int code, std::string_view what) {
-  std::string report = programName + ": run-time error " + std::to_string(code) + ": " +
-                       std::string(what) + "\n";
+  std::string report =
+      programName + ": run-time error " + std::to_string(code) + ": " + std::string(what) + "\n";
   current->endProcess(code, {}, report);
   std::abort();  // a backend's endProcess never returns
 }

@@ -11,11 +11,10 @@ namespace {
 // Extended keys of the script notation: name -> scan code.
 const std::map<std::string, int, std::less<>>& extendedKeys() {
   static const std::map<std::string, int, std::less<>> keys = {
-      {"F1", 59},    {"F2", 60},    {"F3", 61},    {"F4", 62},    {"F5", 63},
-      {"F6", 64},    {"F7", 65},    {"F8", 66},    {"F9", 67},    {"F10", 68},
-      {"Up", 72},    {"Down", 80},  {"Left", 75},  {"Right", 77}, {"Home", 71},
-      {"End", 79},   {"PgUp", 73},  {"PgDn", 81},  {"Alt-I", 23}, {"Alt-P", 25},
-      {"Alt-L", 38}, {"Alt-T", 20},
+      {"F1", 59},    {"F2", 60},    {"F3", 61},    {"F4", 62},    {"F5", 63},   {"F6", 64},
+      {"F7", 65},    {"F8", 66},    {"F9", 67},    {"F10", 68},   {"Up", 72},   {"Down", 80},
+      {"Left", 75},  {"Right", 77}, {"Home", 71},  {"End", 79},   {"PgUp", 73}, {"PgDn", 81},
+      {"Alt-I", 23}, {"Alt-P", 25}, {"Alt-L", 38}, {"Alt-T", 20},
   };
   return keys;
 }
@@ -109,21 +108,28 @@ bool HeadlessBackend::keyPressed() {
 void HeadlessBackend::pause(int milliseconds) {
   pauses_.push_back(milliseconds);
   pausedMs_ += milliseconds;
-  clockMs_ = static_cast<std::uint32_t>((clockMs_ + static_cast<std::uint32_t>(milliseconds)) % 86400000u);
+  clockMs_ =
+      static_cast<std::uint32_t>((clockMs_ + static_cast<std::uint32_t>(milliseconds)) % 86400000u);
 }
 
-std::uint32_t HeadlessBackend::timeOfDayMs() { return clockMs_; }
+std::uint32_t HeadlessBackend::timeOfDayMs() {
+  return clockMs_;
+}
 
-void HeadlessBackend::endProcess(int code, std::string_view stdoutText, std::string_view stderrText) {
+void HeadlessBackend::endProcess(int code, std::string_view stdoutText,
+                                 std::string_view stderrText) {
   present(screenBuffer(), cursorCol_, cursorRow_);
   throw ProgramEnded{code, std::string(stdoutText), std::string(stderrText)};
 }
 
-HeadlessSession::HeadlessSession(std::string_view script) : backend_(script), previous_(&platform::backend()) {
+HeadlessSession::HeadlessSession(std::string_view script)
+    : backend_(script), previous_(&platform::backend()) {
   installBackend(&backend_);
   resetConsole();
 }
 
-HeadlessSession::~HeadlessSession() { installBackend(previous_); }
+HeadlessSession::~HeadlessSession() {
+  installBackend(previous_);
+}
 
 }  // namespace platform

@@ -35,8 +35,8 @@ class HeadlessBackend : public Backend {
   static std::vector<int> parseKeys(std::string_view script);
 
   // Observations.
-  std::string screenText() const;           // 25 lines of UTF-8 text, each ended by '\n'
-  std::string screenLine(int row) const;    // one row, UTF-8, without line end
+  std::string screenText() const;         // 25 lines of UTF-8 text, each ended by '\n'
+  std::string screenLine(int row) const;  // one row, UTF-8, without line end
   std::uint8_t charAt(int col, int row) const;
   std::uint8_t attrAt(int col, int row) const;
   const ScreenBuffer& presented() const { return presented_; }

@@ -57,7 +57,9 @@ void installGuards() {
 
 // DOS numbers colours black, blue, green, cyan, red, magenta, brown, grey; curses has red at 1
 // and blue at 4: swap bits 0 and 2.
-int cursesColour(int dos) { return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2); }
+int cursesColour(int dos) {
+  return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2);
+}
 
 // Scan codes of Alt+letter, as the DOS keyboard gives them.
 int altScanCode(int ch) {
@@ -65,34 +67,73 @@ int altScanCode(int ch) {
   static const int firsts[] = {16, 30, 44};
   int lower = (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch;
   for (int r = 0; r < 3; ++r)
-    if (const char* p = std::strchr(rows[r], lower); p && lower != 0) return firsts[r] + static_cast<int>(p - rows[r]);
+    if (const char* p = std::strchr(rows[r], lower); p && lower != 0)
+      return firsts[r] + static_cast<int>(p - rows[r]);
   return -1;
 }
 
 // Line drawing for a terminal without UTF-8: the alternate character set, else ASCII.
 chtype narrowGlyph(std::uint8_t ch) {
   switch (ch) {
-    case 179: case 186: return ACS_VLINE;
-    case 196: case 205: return ACS_HLINE;
-    case 218: case 201: return ACS_ULCORNER;
-    case 191: case 187: return ACS_URCORNER;
-    case 192: case 200: return ACS_LLCORNER;
-    case 217: case 188: return ACS_LRCORNER;
-    case 195: case 204: return ACS_LTEE;
-    case 180: case 185: return ACS_RTEE;
-    case 194: case 203: return ACS_TTEE;
-    case 193: case 202: return ACS_BTEE;
-    case 197: case 206: return ACS_PLUS;
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: case 220: case 223: case 221: case 222: return ACS_BLOCK;
-    case 16: return ACS_RARROW;
-    case 17: return ACS_LARROW;
-    case 24: return ACS_UARROW;
-    case 25: return ACS_DARROW;
-    case 26: return '>';
-    case 27: return '<';
-    case 241: return ACS_PLMINUS;
-    default: return (ch >= 32 && ch < 127) ? ch : (ch == 0 ? ' ' : '?');
+    case 179:
+    case 186:
+      return ACS_VLINE;
+    case 196:
+    case 205:
+      return ACS_HLINE;
+    case 218:
+    case 201:
+      return ACS_ULCORNER;
+    case 191:
+    case 187:
+      return ACS_URCORNER;
+    case 192:
+    case 200:
+      return ACS_LLCORNER;
+    case 217:
+    case 188:
+      return ACS_LRCORNER;
+    case 195:
+    case 204:
+      return ACS_LTEE;
+    case 180:
+    case 185:
+      return ACS_RTEE;
+    case 194:
+    case 203:
+      return ACS_TTEE;
+    case 193:
+    case 202:
+      return ACS_BTEE;
+    case 197:
+    case 206:
+      return ACS_PLUS;
+    case 176:
+    case 177:
+    case 178:
+      return ACS_CKBOARD;
+    case 219:
+    case 220:
+    case 223:
+    case 221:
+    case 222:
+      return ACS_BLOCK;
+    case 16:
+      return ACS_RARROW;
+    case 17:
+      return ACS_LARROW;
+    case 24:
+      return ACS_UARROW;
+    case 25:
+      return ACS_DARROW;
+    case 26:
+      return '>';
+    case 27:
+      return '<';
+    case 241:
+      return ACS_PLMINUS;
+    default:
+      return (ch >= 32 && ch < 127) ? ch : (ch == 0 ? ' ' : '?');
   }
 }
 
@@ -191,7 +232,8 @@ class TerminalBackend : public Backend {
     std::tm local{};
     localtime_r(&t, &local);
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
+    return static_cast<std::uint32_t>(
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + ms);
   }
 
   void bell() override { beep(); }
@@ -202,16 +244,22 @@ class TerminalBackend : public Backend {
       if (!printerFile_) runtimeError(kDiskWriteError, "printer: cannot open " + printer_.path);
     }
     std::string out = toTerminalText(text);
-    if (std::fwrite(out.data(), 1, out.size(), printerFile_) != out.size() || std::fflush(printerFile_) != 0) {
+    if (std::fwrite(out.data(), 1, out.size(), printerFile_) != out.size() ||
+        std::fflush(printerFile_) != 0) {
       std::FILE* f = printerFile_;
       printerFile_ = nullptr;
-      if (printer_.command.empty()) std::fclose(f); else pclose(f);
-      runtimeError(kDiskWriteError, "printer: write error on " +
-                                        (printer_.command.empty() ? printer_.path : "| " + printer_.command));
+      if (printer_.command.empty())
+        std::fclose(f);
+      else
+        pclose(f);
+      runtimeError(kDiskWriteError,
+                   "printer: write error on " +
+                       (printer_.command.empty() ? printer_.path : "| " + printer_.command));
     }
   }
 
-  [[noreturn]] void endProcess(int code, std::string_view stdoutText, std::string_view stderrText) override {
+  [[noreturn]] void endProcess(int code, std::string_view stdoutText,
+                               std::string_view stderrText) override {
     restoreTerminal();
     closePrinter();
     std::string out = toTerminalText(stdoutText);
@@ -260,7 +308,8 @@ class TerminalBackend : public Backend {
     if (combo == 7) return 0;
     auto pair = static_cast<short>(combo < 7 ? combo + 1 : combo);
     if (!pairReady_[pair] && pair < COLOR_PAIRS) {
-      init_pair(pair, static_cast<short>(cursesColour(fg & 7)), static_cast<short>(cursesColour(bg)));
+      init_pair(pair, static_cast<short>(cursesColour(fg & 7)),
+                static_cast<short>(cursesColour(bg)));
       pairReady_[pair] = true;
     }
     return pair;
@@ -343,37 +392,53 @@ class TerminalBackend : public Backend {
     }
     if (key >= KEY_F(1) && key <= KEY_F(10)) return pushExtended(59 + key - KEY_F(1));
     switch (key) {
-      case KEY_UP: return pushExtended(72);
-      case KEY_DOWN: return pushExtended(80);
-      case KEY_LEFT: return pushExtended(75);
-      case KEY_RIGHT: return pushExtended(77);
-      case KEY_HOME: return pushExtended(71);
-      case KEY_END: return pushExtended(79);
-      case KEY_PPAGE: return pushExtended(73);
-      case KEY_NPAGE: return pushExtended(81);
-      case KEY_IC: return pushExtended(82);
-      case KEY_DC: return pushExtended(83);
-      case KEY_ENTER: return push(13);
-      case KEY_BACKSPACE: return push(8);
-      default: return;
+      case KEY_UP:
+        return pushExtended(72);
+      case KEY_DOWN:
+        return pushExtended(80);
+      case KEY_LEFT:
+        return pushExtended(75);
+      case KEY_RIGHT:
+        return pushExtended(77);
+      case KEY_HOME:
+        return pushExtended(71);
+      case KEY_END:
+        return pushExtended(79);
+      case KEY_PPAGE:
+        return pushExtended(73);
+      case KEY_NPAGE:
+        return pushExtended(81);
+      case KEY_IC:
+        return pushExtended(82);
+      case KEY_DC:
+        return pushExtended(83);
+      case KEY_ENTER:
+        return push(13);
+      case KEY_BACKSPACE:
+        return push(8);
+      default:
+        return;
     }
   }
 
   static void defineKeyFallbacks() {
-    struct Seq { const char* seq; int key; };
+    struct Seq {
+      const char* seq;
+      int key;
+    };
     static const Seq seqs[] = {
-        {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},    {"\033OR", KEY_F(3)},
-        {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)},  {"\033[12~", KEY_F(2)},
-        {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)},  {"\033[[A", KEY_F(1)},
-        {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},   {"\033[[D", KEY_F(4)},
-        {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)},  {"\033[17~", KEY_F(6)},
-        {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)},  {"\033[20~", KEY_F(9)},
-        {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},      {"\033[B", KEY_DOWN},
-        {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},    {"\033OA", KEY_UP},
-        {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},   {"\033OD", KEY_LEFT},
-        {"\033[H", KEY_HOME},    {"\033[F", KEY_END},     {"\033[1~", KEY_HOME},
-        {"\033[4~", KEY_END},    {"\033OH", KEY_HOME},    {"\033OF", KEY_END},
-        {"\033OM", KEY_ENTER},   {"\033[5~", KEY_PPAGE},  {"\033[6~", KEY_NPAGE},
+        {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
+        {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
+        {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},
+        {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
+        {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
+        {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
+        {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
+        {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},
+        {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
+        {"\033[H", KEY_HOME},    {"\033[F", KEY_END},    {"\033[1~", KEY_HOME},
+        {"\033[4~", KEY_END},    {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
+        {"\033OM", KEY_ENTER},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
     };
     for (const Seq& s : seqs)
       if (key_defined(s.seq) == 0) define_key(s.seq, s.key);
@@ -399,7 +464,8 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   if (!printer.command.empty()) {
     printerFile = popen(printer.command.c_str(), "w");
     if (!printerFile) {
-      std::fprintf(stderr, "mcalc: cannot start the printer command: %s\n", printer.command.c_str());
+      std::fprintf(stderr, "mcalc: cannot start the printer command: %s\n",
+                   printer.command.c_str());
       return nullptr;
     }
   }
@@ -421,7 +487,8 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
     endwin();
     delscreen(screen);
-    std::fprintf(stderr, "mcalc: the terminal TERM=%s cannot address the cursor\n", term ? term : "");
+    std::fprintf(stderr, "mcalc: the terminal TERM=%s cannot address the cursor\n",
+                 term ? term : "");
     if (printerFile) pclose(printerFile);
     return nullptr;
   }

@@ -8,7 +8,9 @@ namespace {
 Config state;
 }
 
-const Config& config() { return state; }
+const Config& config() {
+  return state;
+}
 
 void setConfig(const Config& c) {
   state = c;

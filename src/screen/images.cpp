@@ -31,7 +31,8 @@ void loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
   std::fclose(f);
   if (got < static_cast<std::size_t>(platform::kScreenBytes))
     platform::runtimeError(platform::kDiskReadError, std::string(name) + ": damaged file, holds " +
-                                                         std::to_string(got) + " bytes, 4000 are read");
+                                                         std::to_string(got) +
+                                                         " bytes, 4000 are read");
 }
 
 void copyCell(const ScreenImage& image, int cell) {
@@ -45,15 +46,20 @@ int checkedCell(const CellOrder& order, int i) {
   int k = order[static_cast<std::size_t>(i)];
   if (k < 1 || k > 2000)
     platform::runtimeError(platform::kRangeError, "cell order entry " + std::to_string(i + 1) +
-                                                      " is " + std::to_string(k) + ", outside 1..2000");
+                                                      " is " + std::to_string(k) +
+                                                      ", outside 1..2000");
   return k;
 }
 
-void step() { platform::pause(kStepMs); }
+void step() {
+  platform::pause(kStepMs);
+}
 
 }  // namespace
 
-void loadScreenImage(const char* name, ScreenImage& image) { loadRecord(name, image.data(), "SCREEN"); }
+void loadScreenImage(const char* name, ScreenImage& image) {
+  loadRecord(name, image.data(), "SCREEN");
+}
 
 void loadCellOrder(const char* name, CellOrder& order) {
   std::array<std::uint8_t, platform::kScreenBytes> raw{};
@@ -62,9 +68,13 @@ void loadCellOrder(const char* name, CellOrder& order) {
     order[i] = static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
 }
 
-void showImage(const ScreenImage& image) { platform::screenBuffer() = image; }
+void showImage(const ScreenImage& image) {
+  platform::screenBuffer() = image;
+}
 
-void saveScreen(ScreenImage& image) { image = platform::screenBuffer(); }
+void saveScreen(ScreenImage& image) {
+  image = platform::screenBuffer();
+}
 
 void revealInOrder(const ScreenImage& image, const CellOrder& order) {
   for (int i = 0; i < 2000; ++i) {

@@ -12,7 +12,7 @@
 
 namespace screen {
 
-using ScreenImage = platform::ScreenBuffer;    // 4000 bytes, the layout of the screen buffer
+using ScreenImage = platform::ScreenBuffer;         // 4000 bytes, the layout of the screen buffer
 using CellOrder = std::array<std::uint16_t, 2000>;  // cell numbers 1..2000, first drawn first
 
 // Read the first 4000 bytes of a file. A file that does not open ends the program with the

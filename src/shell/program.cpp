@@ -22,7 +22,9 @@ namespace shell {
 namespace {
 
 // The orders typed in the definition dialog or given on the command line: 2..20.
-bool validOrder(long n) { return n >= 2 && n <= 20; }
+bool validOrder(long n) {
+  return n >= 2 && n <= 20;
+}
 
 void startModules() {
   screen::startup();
@@ -42,7 +44,8 @@ bool readTitleShading() {
 }
 
 void loadPictures(Pictures& p) {
-  static const char* const names[] = {"SCREEN0", "SCREEN1", "SCREEN2", "SCREEN3", "SCREEN4", "SCREEN5"};
+  static const char* const names[] = {"SCREEN0", "SCREEN1", "SCREEN2",
+                                      "SCREEN3", "SCREEN4", "SCREEN5"};
   for (std::size_t i = 0; i < p.screen.size(); ++i) screen::loadScreenImage(names[i], p.screen[i]);
   screen::loadCellOrder("ESFARELA", p.esfarela);
   screen::loadCellOrder("EXPLODE", p.explode);
@@ -98,7 +101,8 @@ Shortcut parseCommandLine(const std::vector<std::string>& args) {
     s = Shortcut{true, way, 0, args[1]};
   } else if (way == '1' || way == '3') {
     long n = 0;
-    if (parseIntegerText(args[1], n) && validOrder(n)) s = Shortcut{true, way, static_cast<int>(n), {}};
+    if (parseIntegerText(args[1], n) && validOrder(n))
+      s = Shortcut{true, way, static_cast<int>(n), {}};
   }
   return s;
 }

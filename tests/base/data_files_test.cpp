@@ -1,10 +1,11 @@
+#include "base/data_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "base/data_files.h"
 #include "base/matrix.h"
 #include "base/real.h"
 #include "platform/headless.h"
@@ -36,8 +37,14 @@ TEST(RealFile, TenBytesLeastSignificantFirst) {
 }
 
 TEST(RealFile, RoundTripIsBitForBit) {
-  const Real values[] = {0.0L, -0.0L, 1.0L / 3, -1e-4000L, 1e4000L, std::numeric_limits<Real>::denorm_min(),
-                         std::numeric_limits<Real>::infinity(), std::numeric_limits<Real>::quiet_NaN()};
+  const Real values[] = {0.0L,
+                         -0.0L,
+                         1.0L / 3,
+                         -1e-4000L,
+                         1e4000L,
+                         std::numeric_limits<Real>::denorm_min(),
+                         std::numeric_limits<Real>::infinity(),
+                         std::numeric_limits<Real>::quiet_NaN()};
   for (Real v : values) {
     std::array<std::uint8_t, 10> b{};
     base::realToBytes(v, b);
@@ -106,7 +113,8 @@ TEST(DataFiles, ShortFilesAndABadColourFlagStopStartUp) {
     const char* reportPart;
   };
   const Case cases[] = {
-      {"MATRICES.ERR", realRecords({1e-10L, 1e-10L, 1e-10L}), 100, "MATRICES.ERR: holds 3 record(s), 5 are read"},
+      {"MATRICES.ERR", realRecords({1e-10L, 1e-10L, 1e-10L}), 100,
+       "MATRICES.ERR: holds 3 record(s), 5 are read"},
       {"ZOR.DTA", {4, 1}, 100, "ZOR.DTA: holds 2 record(s), 4 are read"},
   };
   for (const Case& c : cases) {

@@ -83,7 +83,8 @@ std::vector<Case> allCases() {
   fs::path dir = fs::path(MCALC_SOURCE_DIR) / "tests/e2e/cases";
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".case") cases.push_back(parseCase(e.path()));
-  std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+  std::sort(cases.begin(), cases.end(),
+            [](const Case& a, const Case& b) { return a.name < b.name; });
   return cases;
 }
 
@@ -103,8 +104,8 @@ void compareGolden(const std::string& actual, const std::string& name) {
     bool ga = static_cast<bool>(std::getline(a, la)), ge = static_cast<bool>(std::getline(e, le));
     if (!ga && !ge) break;
     if (!ga || !ge || la != le) {
-      ADD_FAILURE() << name << " line " << line << ": expected [" << (ge ? le : "<end>") << "] got ["
-                    << (ga ? la : "<end>") << "]";
+      ADD_FAILURE() << name << " line " << line << ": expected [" << (ge ? le : "<end>")
+                    << "] got [" << (ga ? la : "<end>") << "]";
       return;
     }
   }
@@ -142,6 +143,8 @@ TEST_P(WholeProgram, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProgram, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

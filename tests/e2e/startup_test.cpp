@@ -21,17 +21,32 @@ TEST(CommandLine, OnlyAValidWayAndOrderOrNameIsAShortcut) {
     int order;
   };
   const Case cases[] = {
-      {{"1", "20"}, true, '1', 20},  {{"3", "2"}, true, '3', 2},    {{"13", "5"}, true, '1', 5},
-      {{"1", "$A"}, true, '1', 10},  {{"3", "$14"}, true, '3', 20}, {{"1", "  7"}, true, '1', 7},
-      {{"1", "+5"}, true, '1', 5},   {{"1", "21"}, false, 0, 0},    {{"1", "1"}, false, 0, 0},
-      {{"1", "x"}, false, 0, 0},     {{"4", "5"}, false, 0, 0},     {{"1", "300"}, false, 0, 0},
-      {{"1"}, false, 0, 0},          {{}, false, 0, 0},             {{"1", "-5"}, false, 0, 0},
-      {{"1", "5 "}, false, 0, 0},    {{"1", ""}, false, 0, 0},      {{"1", "$15"}, false, 0, 0},
-      {{"1", "5x"}, false, 0, 0},    {{"", "5"}, false, 0, 0},      {{"1", "99999999999999999999"}, false, 0, 0},
+      {{"1", "20"}, true, '1', 20},
+      {{"3", "2"}, true, '3', 2},
+      {{"13", "5"}, true, '1', 5},
+      {{"1", "$A"}, true, '1', 10},
+      {{"3", "$14"}, true, '3', 20},
+      {{"1", "  7"}, true, '1', 7},
+      {{"1", "+5"}, true, '1', 5},
+      {{"1", "21"}, false, 0, 0},
+      {{"1", "1"}, false, 0, 0},
+      {{"1", "x"}, false, 0, 0},
+      {{"4", "5"}, false, 0, 0},
+      {{"1", "300"}, false, 0, 0},
+      {{"1"}, false, 0, 0},
+      {{}, false, 0, 0},
+      {{"1", "-5"}, false, 0, 0},
+      {{"1", "5 "}, false, 0, 0},
+      {{"1", ""}, false, 0, 0},
+      {{"1", "$15"}, false, 0, 0},
+      {{"1", "5x"}, false, 0, 0},
+      {{"", "5"}, false, 0, 0},
+      {{"1", "99999999999999999999"}, false, 0, 0},
   };
   for (const Case& c : cases) {
     shell::Shortcut s = shell::parseCommandLine(c.args);
-    std::string label = c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " [" + c.args[1] + "]" : "");
+    std::string label =
+        c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " [" + c.args[1] + "]" : "");
     EXPECT_EQ(s.valid, c.valid) << label;
     if (c.valid) {
       EXPECT_EQ(s.way, c.way) << label;
@@ -68,7 +83,9 @@ McalcRun runMcalc(const std::vector<std::string>& args, const std::string& keys)
   return r;
 }
 
-std::size_t countOf(const std::vector<int>& v, int x) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), x)); }
+std::size_t countOf(const std::vector<int>& v, int x) {
+  return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));
+}
 
 TEST(Startup, TheTitleDissolvesPausesShadesAndWaitsForAKey) {
   ScratchDir dir(true);
@@ -80,7 +97,8 @@ TEST(Startup, TheTitleDissolvesPausesShadesAndWaitsForAKey) {
   EXPECT_EQ(r.pauses[2001], 5000);
   ASSERT_EQ(r.marks.size(), 1u);
   // After the key: the definition dialog on SCREEN3.
-  EXPECT_NE(r.marks[0].find("[1] The matrix will be entered by keyboard"), std::string::npos) << r.marks[0];
+  EXPECT_NE(r.marks[0].find("[1] The matrix will be entered by keyboard"), std::string::npos)
+      << r.marks[0];
 }
 
 TEST(Startup, WithoutColourTheTitleHasNoShadingPause) {
@@ -120,7 +138,8 @@ TEST(Startup, DamagedDataFilesStopStartUpWithAReport) {
       {"ZOR.DTA", {4, 2, 80, 200}, "201", "ZOR.DTA: byte 2 (colour flag) is 2"},
       {"ZOR.DTA", {4, 1, 80}, "100", "ZOR.DTA: holds 3 record(s), 4 are read"},
       {"LINALG.ERR", twoReals, "100", "LINALG.ERR: holds 2 record(s), 3 are read"},
-      {"SCREEN2", std::vector<std::uint8_t>(100, ' '), "100", "SCREEN2: damaged file, holds 100 bytes"},
+      {"SCREEN2", std::vector<std::uint8_t>(100, ' '), "100",
+       "SCREEN2: damaged file, holds 100 bytes"},
   };
   for (const Case& c : cases) {
     ScratchDir dir(true);

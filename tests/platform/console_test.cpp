@@ -12,11 +12,14 @@ using platform::HeadlessSession;
 // The text of one screen row as the console buffer holds it (CP437 bytes).
 std::string rowText(int row, int from = 1, int to = 80) {
   std::string s;
-  for (int c = from; c <= to; ++c) s += static_cast<char>(platform::screenBuffer()[(row - 1) * 160 + (c - 1) * 2]);
+  for (int c = from; c <= to; ++c)
+    s += static_cast<char>(platform::screenBuffer()[(row - 1) * 160 + (c - 1) * 2]);
   return s;
 }
 
-std::uint8_t attrAt(int col, int row) { return platform::screenBuffer()[(row - 1) * 160 + (col - 1) * 2 + 1]; }
+std::uint8_t attrAt(int col, int row) {
+  return platform::screenBuffer()[(row - 1) * 160 + (col - 1) * 2 + 1];
+}
 
 TEST(Console, TextWrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
   HeadlessSession s;
@@ -34,8 +37,8 @@ TEST(Console, TextWrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
   EXPECT_EQ(rowText(3, 11, 15), "fghij");
   EXPECT_EQ(rowText(4, 11, 15), "klmno");
   EXPECT_EQ(rowText(5, 11, 15), "XY   ");
-  EXPECT_EQ(rowText(1, 1, 11), "OUTSIDE-TOP");       // above the window: untouched
-  EXPECT_EQ(rowText(6, 1, 14), "OUTSIDE-BOTTOM");    // below the window: untouched
+  EXPECT_EQ(rowText(1, 1, 11), "OUTSIDE-TOP");         // above the window: untouched
+  EXPECT_EQ(rowText(6, 1, 14), "OUTSIDE-BOTTOM");      // below the window: untouched
   EXPECT_EQ(rowText(3, 1, 10), std::string(10, ' '));  // left of it: untouched
 }
 
@@ -64,8 +67,12 @@ TEST(Console, LineEndsCursorQueriesAndClearing) {
 TEST(Console, ColoursFollowTheColourFlag) {
   HeadlessSession s;
   platform::setColourEnabled(true);
-  struct Case { int bg, fg; std::uint8_t attr; };
-  const Case cases[] = {{1, 7, 0x17}, {2, 0, 0x20}, {7, 128, 0xF0}, {2, 135, 0xA7}, {0, 15, 0x0F}, {9, 3, 0x13}};
+  struct Case {
+    int bg, fg;
+    std::uint8_t attr;
+  };
+  const Case cases[] = {{1, 7, 0x17},   {2, 0, 0x20},  {7, 128, 0xF0},
+                        {2, 135, 0xA7}, {0, 15, 0x0F}, {9, 3, 0x13}};
   for (const Case& c : cases) {
     platform::setColours(c.bg, c.fg);
     EXPECT_EQ(platform::textAttr(), c.attr) << c.bg << "," << c.fg;

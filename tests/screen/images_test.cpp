@@ -1,10 +1,11 @@
+#include "screen/images.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/headless.h"
 #include "screen/config.h"
-#include "screen/images.h"
 #include "test_support.h"
 
 namespace {
@@ -27,7 +28,9 @@ screen::CellOrder ascending() {
   return o;
 }
 
-std::uint8_t cellChar(const platform::ScreenBuffer& b, int col, int row) { return b[(row - 1) * 160 + (col - 1) * 2]; }
+std::uint8_t cellChar(const platform::ScreenBuffer& b, int col, int row) {
+  return b[(row - 1) * 160 + (col - 1) * 2];
+}
 
 std::vector<std::uint8_t> orderBytes(const screen::CellOrder& o) {
   std::vector<std::uint8_t> bytes;
@@ -39,7 +42,10 @@ std::vector<std::uint8_t> orderBytes(const screen::CellOrder& o) {
 }
 
 TEST(Transitions, WipesRunFromTheCentreOutwardAndFromTheEdgesInward) {
-  struct Case { bool fromCentre; int firstA, firstB, lastA, lastB; };
+  struct Case {
+    bool fromCentre;
+    int firstA, firstB, lastA, lastB;
+  };
   const Case cases[] = {{true, 40, 41, 1, 80}, {false, 1, 80, 40, 41}};
   for (const Case& c : cases) {
     HeadlessSession s;
@@ -84,30 +90,36 @@ TEST(Transitions, ACellNumberOutsideTheScreenStopsBeforeItIsDrawn) {
     EXPECT_EQ(e.code, platform::kRangeError);
     EXPECT_NE(e.stderrText.find("entry 11 is 2001"), std::string::npos) << e.stderrText;
   }
-  EXPECT_EQ(platform::screenBuffer()[9 * 2], '#');    // cell 10 drawn
-  EXPECT_EQ(platform::screenBuffer()[11 * 2], ' ');   // nothing after the bad entry
+  EXPECT_EQ(platform::screenBuffer()[9 * 2], '#');   // cell 10 drawn
+  EXPECT_EQ(platform::screenBuffer()[11 * 2], ' ');  // nothing after the bad entry
 }
 
 TEST(Shading, BlocksTurnGreyAndCastAShadowOnABlankBelowRight) {
-  struct Case { std::uint8_t below; std::uint8_t expectBelowAttr; };
+  struct Case {
+    std::uint8_t below;
+    std::uint8_t expectBelowAttr;
+  };
   const Case cases[] = {{' ', 0x00}, {'x', 0x1E}};
   for (const Case& c : cases) {
     HeadlessSession s;
     auto& b = platform::screenBuffer();
     b = filled('.', 0x1E);
-    b[0] = 178;                      // row 1, column 1
-    b[162] = c.below;                // row 2, column 2
-    b[3998] = 178;                   // last cell: never examined
+    b[0] = 178;        // row 1, column 1
+    b[162] = c.below;  // row 2, column 2
+    b[3998] = 178;     // last cell: never examined
     screen::shadeBlocks(178);
     EXPECT_EQ(b[1], 0x07);
     EXPECT_EQ(b[163], c.expectBelowAttr);
-    EXPECT_EQ(b[3], 0x1E);           // the neighbour to the right is untouched
+    EXPECT_EQ(b[3], 0x1E);  // the neighbour to the right is untouched
     EXPECT_EQ(b[3999], 0x1E);
   }
 }
 
 TEST(Loading, MissingFilesEndTheProgramWithTheirMessage) {
-  struct Case { bool image; const char* line; };
+  struct Case {
+    bool image;
+    const char* line;
+  };
   const Case cases[] = {{true, "*** SCREEN FILE (SCREEN9) NOT FOUND ***"},
                         {false, "*** INDICES FILE (EXPLODE) NOT FOUND ***"}};
   for (const Case& c : cases) {
