@@ -1,0 +1,50 @@
+// shell/result_cache.h: everything computed about the current matrix M during one visit of the
+// main menu, so that each result is computed once however often its screen opens. The menu
+// allocates one record per visit; Alt+T and a result screen's F8 empty it when M changes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/real.h"
+
+namespace shell {
+
+// Slots shared by `computed` and `printed`. The power, the similar matrix, the eigenvectors
+// and M itself keep no value: only whether they have been printed.
+enum Slot : int {
+  kSlotDetRank = 0,
+  kSlotInverse = 1,
+  kSlotTriangular = 2,
+  kSlotEigenvalues = 3,
+  kSlotCharPolynomial = 4,
+  kSlotPower = 5,
+  kSlotSimilar = 6,
+  kSlotMinimal = 7,
+  kSlotEigenvectors = 8,
+  kSlotJordan = 9,
+  kSlotJordanBasis = 10,
+  kSlotMatrixM = 11,
+};
+constexpr int kSlotCount = 12;
+
+struct ResultCache {
+  std::array<bool, kSlotCount> computed{};
+  std::array<bool, kSlotCount> printed{};
+  Real detValue = 0;           // slot 0
+  std::uint8_t rankValue = 0;  // slot 0
+  Matrix inverseMatrix;        // slot 1, meaningful when invertible
+  bool invertible = false;     // slot 1
+  Matrix triangularForm;       // slot 2
+  Matrix jordanForm;           // slot 9; rows and cols those of M when the menu starts
+  Matrix jordanBasis;          // slot 10
+
+  // Forgets every result and every print: M has changed.
+  void empty() {
+    computed.fill(false);
+    printed.fill(false);
+  }
+};
+
+}  // namespace shell
