@@ -1,0 +1,160 @@
+// solvePolynomial on degree-20 polynomials of each kind of root, and on the slowest inputs we
+// know: coefficients that send the multiplier scan of integerCoefficients to a million steps
+// per coefficient, and a polynomial that exhausts Bairstow's restarts.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "equation/solver.h"
+
+namespace {
+
+using equation::Polynomial;
+
+Polynomial one() {
+  Polynomial p;
+  p.coef[0] = 1;
+  return p;
+}
+
+void timesLinear(Polynomial& p, Real a, Real b) {  // p := p (a x + b)
+  for (int i = p.degree + 1; i >= 0; --i) {
+    p.coef[i] = (i > 0 ? a * p.coef[i - 1] : 0) + (i <= p.degree ? b * p.coef[i] : 0);
+  }
+  ++p.degree;
+}
+
+void timesQuadratic(Polynomial& p, Real b1, Real b0) {  // p := p (x^2 + b1 x + b0)
+  Polynomial r;
+  r.degree = static_cast<std::uint8_t>(p.degree + 2);
+  for (int i = 0; i <= p.degree; ++i) {
+    r.coef[i + 2] += p.coef[i];
+    r.coef[i + 1] += b1 * p.coef[i];
+    r.coef[i] += b0 * p.coef[i];
+  }
+  p = r;
+}
+
+enum Kind { kIntegers, kRationals, kGaussian, kMultiple, kReals };
+
+// Eight degree-20 polynomials of one kind, from a fixed seed.
+std::vector<Polynomial> samples(Kind kind) {
+  std::mt19937_64 rng(1234 + kind);
+  auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::vector<Polynomial> out;
+  for (int s = 0; s < 8; ++s) {
+    Polynomial p = one();
+    std::vector<Real> used;
+    auto fresh = [&used](Real v) {
+      for (Real u : used) {
+        if (u == v) return false;
+      }
+      used.push_back(v);
+      return true;
+    };
+    while (p.degree < 20) {
+      switch (kind) {
+        case kIntegers: {
+          const int r = uniform(-20, 20);
+          if (fresh(r)) timesLinear(p, 1, -r);
+          break;
+        }
+        case kRationals: {
+          const int q = uniform(1, 5), n = uniform(-15, 15);
+          if (std::gcd(n, q) == 1 && fresh(static_cast<Real>(n) / q)) timesLinear(p, q, -n);
+          break;
+        }
+        case kGaussian: {
+          const int a = uniform(-6, 6), b = uniform(1, 6);
+          if (fresh(a * 100 + b)) timesQuadratic(p, -2 * a, a * a + b * b);
+          break;
+        }
+        case kMultiple: {
+          const int r = uniform(-6, 6);
+          if (!fresh(r)) break;
+          for (int t = 0; t < 4 && p.degree < 20; ++t) timesLinear(p, 1, -r);
+          break;
+        }
+        case kReals: {
+          const Real r = std::pow(10.0L, std::uniform_real_distribution<double>(-3, 6)(rng));
+          timesLinear(p, 1, uniform(0, 1) ? r : -r);
+          break;
+        }
+      }
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+void solveAll(benchmark::State& state, const std::vector<Polynomial>& polys, bool extended) {
+  std::size_t i = 0;
+  int solved = 0, total = 0;
+  for (auto _ : state) {
+    const equation::RootList r = equation::solvePolynomial(polys[i], extended);
+    benchmark::DoNotOptimize(r);
+    solved += r.solved;
+    ++total;
+    i = (i + 1) % polys.size();
+  }
+  state.counters["solved%"] = total ? 100.0 * solved / total : 0;
+}
+
+void BM_Degree20(benchmark::State& state) {
+  static const std::vector<Polynomial> kinds[] = {samples(kIntegers), samples(kRationals),
+                                                  samples(kGaussian), samples(kMultiple),
+                                                  samples(kReals)};
+  solveAll(state, kinds[state.range(0)], false);
+}
+BENCHMARK(BM_Degree20)
+    ->ArgName("kind")
+    ->Arg(kIntegers)
+    ->Arg(kRationals)
+    ->Arg(kGaussian)
+    ->Arg(kMultiple)
+    ->Arg(kReals)
+    ->Unit(benchmark::kMicrosecond);
+
+// Every coefficient is k / 999983 with k prime to it: the first multiplier of each is 999983,
+// found after 999983 steps, and the leading coefficient's 1 / 999979 makes the common multiple
+// overflow only at the very end, so both exact searches scan all 21 coefficients in vain.
+Polynomial fullScan() {
+  Polynomial p;
+  p.degree = 20;
+  for (int i = 0; i < 20; ++i) p.coef[i] = static_cast<Real>(i % 7 + 1) / 999983;
+  p.coef[20] = 1 + 1.0L / 999979;
+  return p;
+}
+
+void BM_MultiplierScanToItsLimit(benchmark::State& state) {
+  static const std::vector<Polynomial> polys = {fullScan()};
+  solveAll(state, polys, state.range(0) != 0);
+}
+BENCHMARK(BM_MultiplierScanToItsLimit)
+    ->ArgName("extended")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// (x^2 + 2x + 10)^10 has coefficients beyond 32 bits, so neither exact search applies, and a
+// tenfold complex pair defeats Bairstow from every start point: all restarts are spent.
+Polynomial restartsExhausted() {
+  Polynomial p = one();
+  for (int i = 0; i < 10; ++i) timesQuadratic(p, 2, 10);
+  return p;
+}
+
+void BM_BairstowRestartsExhausted(benchmark::State& state) {
+  static const std::vector<Polynomial> polys = {restartsExhausted()};
+  solveAll(state, polys, state.range(0) != 0);
+}
+BENCHMARK(BM_BairstowRestartsExhausted)
+    ->ArgName("extended")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

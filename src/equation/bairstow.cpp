@@ -1,0 +1,93 @@
+// Bairstow's iteration for one real quadratic factor x^2 - u x - v, restarted from a fixed
+// sequence of start points; at most (restartLimit + 1) * 102 row evaluations per call.
+#include <cmath>
+
+#include "equation/internal.h"
+#include "equation/solver.h"
+
+namespace equation {
+
+namespace {
+
+constexpr int kMaxUpdates = 100;  // updates k = 0..100 from one start point
+constexpr int kOffset = 2;        // rows are indexed from -2
+
+// The change of a parameter is small enough: absolute up to magnitude 1, relative beyond.
+// Beyond 1 an absolute 1e-16 is below the spacing of 80-bit values (1.1e-19 relative), so
+// a converged parameter of magnitude 1000 or more could only ever settle by luck.
+bool settled(Real next, Real current, Real eps) {
+  return std::fabs(next - current) <= eps * std::fmax(1.0L, std::fabs(current));
+}
+
+}  // namespace
+
+void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit) {
+  const int n = q.degree;
+  if (n < 3 || !internal::validDegree(q)) {
+    solved = false;
+    return;
+  }
+  const Tolerances& tol = tolerances();
+  std::array<Real, kCoefficients + kOffset + 1> b{};
+  std::array<Real, kCoefficients + kOffset + 1> c{};
+  Real u = 0;
+  Real v = 0;
+  int restarts = 0;
+  int k = 0;
+  const int maxEvaluations = (restartLimit + 1) * (kMaxUpdates + 2);
+  for (int evaluation = 0; evaluation < maxEvaluations; ++evaluation) {
+    // Synthetic division by x^2 - u x - v, leading coefficient first; b[j + 2] is b_j.
+    for (int j = 0; j <= n; ++j) {
+      b[j + kOffset] = q.coef[n - j] + u * b[j + kOffset - 1] + v * b[j + kOffset - 2];
+    }
+    for (int j = 0; j <= n - 1; ++j) {
+      c[j + kOffset] = b[j + kOffset] + u * c[j + kOffset - 1] + v * c[j + kOffset - 2];
+    }
+    const Real bn1 = b[n - 1 + kOffset];
+    const Real bn = b[n + kOffset];
+    const Real cn1 = c[n - 1 + kOffset];
+    const Real cn2 = c[n - 2 + kOffset];
+    const Real cn3 = c[n - 3 + kOffset];
+    const Real det = cn2 * cn2 - cn1 * cn3;
+
+    bool restart = std::fabs(det) <= tol.epsJacobian || k > kMaxUpdates;
+    if (!restart) {
+      const Real nextU = u - (bn1 * cn2 - bn * cn3) / det;
+      const Real nextV = v - (cn2 * bn - bn1 * cn1) / det;
+      if (settled(nextU, u, tol.epsFine) && settled(nextV, v, tol.epsFine)) {
+        if (divideByQuadratic(q, -u, -v, list, RemainderTest::scaled)) {
+          internal::labelLast(list, 2, "Brstw");
+          return;
+        }
+        restart = true;
+      } else {
+        u = nextU;
+        v = nextV;
+        ++k;
+      }
+    }
+    if (restart) {
+      ++restarts;
+      if (restarts > restartLimit) break;
+      const Real m = static_cast<Real>((restarts + 3) / 4);
+      switch (restarts % 4) {
+        case 1:
+          u = m, v = m;
+          break;
+        case 2:
+          u = -m, v = -m;
+          break;
+        case 3:
+          u = m, v = -m;
+          break;
+        default:
+          u = -m, v = m;
+          break;
+      }
+      k = 0;
+    }
+  }
+  solved = false;
+}
+
+}  // namespace equation

@@ -1,0 +1,28 @@
+#include "base/data_files.h"
+#include "equation/solver.h"
+
+namespace equation {
+namespace {
+Tolerances state;
+}
+
+const Tolerances& tolerances() {
+  return state;
+}
+void setTolerances(const Tolerances& t) {
+  state = t;
+}
+
+void startup() {
+  Tolerances t;
+  base::readRealRecords("EQUATION.ERR", {&t.epsDiscriminant, &t.epsQuadFactor, &t.epsRoot,
+                                         &t.epsInteger, &t.epsFine, &t.epsJacobian});
+  state = t;
+}
+
+Limits limits(bool extendedLimits) {
+  if (extendedLimits) return Limits{100, 10000, 200, 80};
+  return Limits{50, 1000, 50, 10};
+}
+
+}  // namespace equation

@@ -1,0 +1,118 @@
+// Bairstow's iteration on its own: one factor per call, the give-up paths, and convergence on
+// well-separated polynomials whose roots are far from unit size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "equation/solver.h"
+#include "support.h"
+
+namespace equation {
+namespace {
+
+using testing::DefaultTolerances;
+using testing::describe;
+using testing::poly;
+
+class Bairstow : public DefaultTolerances {};
+
+TEST_F(Bairstow, RemovesOneQuadraticFactorPerCall) {
+  Polynomial q = poly({-1, 1, 0, 1});  // x^3 + x - 1
+  RootList list;
+  bool solved = true;
+  bairstowFactor(q, list, solved, 10);
+  EXPECT_TRUE(solved);
+  ASSERT_EQ(list.count, 2);
+  EXPECT_EQ(list.roots[0].label(), "Brstw");
+  EXPECT_EQ(list.roots[1].label(), "Brstw");
+  // u = sum of the pair, v = -(product): x^2 - u x - v with u ~ -0.6823, v ~ -1.4656.
+  const Real u = list.roots[0].re + list.roots[1].re;
+  const Real v = -(list.roots[0].re * list.roots[0].re + list.roots[0].im * list.roots[0].im);
+  EXPECT_NEAR(static_cast<double>(u), -0.682327803828019327, 1e-15);
+  EXPECT_NEAR(static_cast<double>(v), -1.465571231876768026, 1e-15);
+  ASSERT_EQ(q.degree, 1);
+  EXPECT_NEAR(static_cast<double>(-q.coef[0] / q.coef[1]), 0.682327803828019327, 1e-15);
+}
+
+TEST_F(Bairstow, GivesUpAfterTheRestartLimitAndLeavesThePolynomial) {
+  struct Case {
+    const char* name;
+    Tolerances t;
+  };
+  Tolerances neverSettles;
+  neverSettles.epsFine = -1;
+  Tolerances alwaysSingular;
+  alwaysSingular.epsJacobian = 1e300L;
+  Tolerances neverDivides;
+  neverDivides.epsQuadFactor = -1;
+  const Case cases[] = {{"no change small enough: 101 updates per start", neverSettles},
+                        {"every Jacobian singular", alwaysSingular},
+                        {"every converged pair refused by the division", neverDivides}};
+  for (const Case& c : cases) {
+    setTolerances(c.t);
+    for (std::uint8_t limit : {std::uint8_t{10}, std::uint8_t{80}}) {
+      Polynomial q = poly({-1, 1, 0, 1});
+      RootList list;
+      bool solved = true;
+      bairstowFactor(q, list, solved, limit);
+      EXPECT_FALSE(solved) << c.name;
+      EXPECT_EQ(list.count, 0) << c.name;
+      EXPECT_EQ(q.degree, 3) << c.name;
+      EXPECT_EQ(q.coef[0], -1) << c.name;
+    }
+  }
+}
+
+TEST_F(Bairstow, ConvergesOnWellSeparatedRootsFarFromUnitSize) {
+  // Irrational roots, so that the exact searches leave everything to the iteration.
+  struct Case {
+    const char* name;
+    Real scale;
+  };
+  const Case cases[] = {{"roots near 1", 1},
+                        {"roots near 100", 100},
+                        {"roots near 1e4", 1e4L},
+                        {"roots near 1e6", 1e6L},
+                        {"roots near 1e-2", 1e-2L}};
+  for (const Case& c : cases) {
+    const Real r1 = std::sqrt(2.0L) * c.scale, r2 = -std::sqrt(3.0L) * c.scale;
+    const Real re = std::sqrt(5.0L) / 3 * c.scale, im = std::acos(-1.0L) / 2 * c.scale;
+    Polynomial p = testing::timesLinear(poly({-r1, 1}), 1, -r2);
+    p = testing::timesQuadratic(p, -2 * re, re * re + im * im);
+    const RootList got = solvePolynomial(p, false);
+    ASSERT_TRUE(got.solved) << c.name << " " << describe(got);
+    ASSERT_EQ(got.count, 4) << c.name;
+    int realFound = 0, complexFound = 0;
+    for (int i = 0; i < got.count; ++i) {
+      const Root& r = got.roots[i];
+      const Real err1 = std::hypot(r.re - r1, r.im), err2 = std::hypot(r.re - r2, r.im);
+      const Real errC = std::hypot(r.re - re, std::fabs(r.im) - im);
+      const Real best = std::fmin(std::fmin(err1, err2), errC);
+      EXPECT_LE(best / c.scale, 1e-15L) << c.name << " " << describe(got);
+      (best == errC ? complexFound : realFound)++;
+    }
+    EXPECT_EQ(realFound, 2) << c.name;
+    EXPECT_EQ(complexFound, 2) << c.name;
+  }
+}
+
+TEST_F(Bairstow, SolvesWellSeparatedRealRootsFromHundredthsToMillions) {
+  // Eleven real roots, two per decade with alternating signs: coefficients up to 1e33.
+  const Real roots[] = {0.0123L, -0.0456L,  0.789L,   -3.21L,     65.4L,    -987.6L,
+                        5432.1L, -12345.6L, 98765.4L, -234567.8L, 876543.2L};
+  Polynomial p = poly({1});
+  for (Real r : roots) p = testing::timesLinear(p, 1, -r);
+  const RootList got = solvePolynomial(p, false);
+  ASSERT_TRUE(got.solved) << describe(got);
+  ASSERT_EQ(got.count, 11);
+  for (Real r : roots) {
+    Real best = INFINITY;
+    for (int i = 0; i < got.count; ++i) {
+      best = std::fmin(best, std::hypot(got.roots[i].re - r, got.roots[i].im));
+    }
+    EXPECT_LE(best / std::fmax(1.0L, std::fabs(r)), 1e-12L) << r << " " << describe(got);
+  }
+}
+
+}  // namespace
+}  // namespace equation
