@@ -11,11 +11,14 @@
 namespace matrix {
 
 // Strict reading of a number text: optional sign or blank, digits with at most one point,
-// optional exponent; anything else reads as 0.
+// optional exponent; anything else reads as 0. A well-formed number too large for Real reads
+// as an infinity (with its sign), one too small as 0; never a negative zero.
 Real readNumber(std::string_view text);
 
-// Converts one typed row into `cols` values. Returns false, with a one-line message in
-// `error`, when a token has a zero denominator or a power with a base that is not positive.
+// Converts one typed row into `cols` values; missing tokens give 0, extra tokens are ignored.
+// Returns false, with a one-line message in `error`, when a token has a zero denominator, a
+// power with a base that is not positive, or a number or result beyond the range of Real
+// (a well-formed number too large for Real reads as an infinity and is refused here).
 bool parseRow(std::string_view line, int cols, std::array<Real, kMaxCols>& values,
               std::string& error);
 
