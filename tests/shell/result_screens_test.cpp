@@ -115,6 +115,29 @@ TEST_F(ShellTest, LargeDeterminantScreenGolden) {
   shell_test::expectGolden("screen_det_7x7.txt", s.mark(0));
 }
 
+// A singular M: the rank falls below the order and the determinant is a plain zero, also when
+// the elimination exchanged rows (an odd exchange count must not turn it into "-0").
+TEST_F(ShellTest, SingularMatrixGivesZeroDeterminantAndLowerRank) {
+  struct Case {
+    Matrix m;
+    const char* rank;
+  };
+  const Case cases[] = {
+      {shell_test::square(3, {0, 1, 0, 1, 0, 0, 0, 0, 0}), "Rank of M =   2"},
+      {shell_test::square(3, {1, 2, 3, 2, 4, 6, 1, 1, 1}), "Rank of M =   2"},
+      {shell_test::square(2, {0, 0, 0, 0}), "Rank of M =   0"},
+  };
+  for (const Case& c : cases) {
+    Matrix m = c.m;
+    Session s("0<mark><F4><mark><F7><F3>");
+    ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NE(s.mark(k).find(c.rank), std::string::npos) << s.mark(k);
+      EXPECT_NE(s.mark(k).find("Determinant of M =   0 "), std::string::npos) << s.mark(k);
+    }
+  }
+}
+
 // After F8 M is another matrix: every result, the determinant included, is computed anew.
 TEST_F(ShellTest, SwitchEmptiesTheCache) {
   Matrix m = small3();
