@@ -1,8 +1,7 @@
-// matrix/algorithms.h: the dense-matrix algorithms every result rests on: row echelon form, rank
-// through the zero-row count, determinant, inverse, product, integer power, the nullity of
-// (M - lambda I)^k and the transpose. Zero decisions are exact comparisons on snapped values or
-// comparisons with the tolerances of MATRICES.ERR; nothing allocates, nothing reads outside the
-// record whatever rows and cols hold (they are clipped to 20 x 21).
+// matrix/algorithms.h: the dense-matrix algorithms every result rests on: echelon form, rank
+// (zero-row count), determinant, inverse, product, integer power, nullity of (M - lambda I)^k,
+// transpose. Zero decisions are exact comparisons on snapped values or MATRICES.ERR tolerances;
+// nothing allocates, and rows and cols are clipped to the record's 20 x 21 whatever they hold.
 #pragma once
 
 #include "base/matrix.h"

@@ -179,6 +179,34 @@ TEST_F(Algorithms, Determinant) {
     EXPECT_LE(std::fabs(matrix::determinant(c.m) - c.det), c.tol) << c.label;
 }
 
+// Each tolerance accepts equality: a pivot or a cell exactly at the tolerance counts as zero.
+// 0.5 and 0.75 are exact and far from any integer, so the snap leaves them alone.
+TEST_F(Algorithms, TolerancesAcceptEquality) {
+  matrix::setTolerances({0.5L, 0.5L, 0.5L});
+  struct Case {
+    const char* label;
+    Matrix m;
+    bool atTolerance;  // the deciding value equals the tolerance
+  };
+  const Case cases[] = {
+      {"pivot at the tolerance", mat({{0.5L, 1}, {0.25L, 1}}), true},
+      {"pivot above the tolerance", mat({{0.75L, 1}, {0.25L, 1}}), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(matrix::determinant(c.m) == 0, c.atTolerance) << "determinant, " << c.label;
+    Matrix a = c.m;
+    bool ok = c.atTolerance;
+    matrix::inverse(a, ok);
+    EXPECT_EQ(ok, !c.atTolerance) << "inverse, " << c.label;
+  }
+  EXPECT_EQ(matrix::zeroRowCount(mat({{1, 0}, {0, 0.5L}})), 1) << "cell at zeroRowTolerance";
+  EXPECT_EQ(matrix::zeroRowCount(mat({{1, 0}, {0, 0.75L}})), 0) << "cell above zeroRowTolerance";
+  Matrix last = mat({{2, 0}, {0, 0.5L}});
+  bool ok = true;
+  matrix::inverse(last, ok);
+  EXPECT_FALSE(ok) << "the last diagonal pivot is tested at scaling";
+}
+
 TEST_F(Algorithms, InverseCases) {
   struct Case {
     const char* label;
