@@ -325,7 +325,7 @@ void ResultScreen::handleKey(int scan) {
       break;
     }
     case kScanF2:
-      if (result != nullptr) promptSave(*result);
+      // Saving a result belongs to the disk catalog; until it is linked here F2 does nothing.
       break;
     case kScanF4:
       keyF4();
@@ -408,26 +408,6 @@ void ResultScreen::print() {
   }
   settings_.toScreen = true;
   settings_.lineWidth = kScreenLineWidth;
-}
-
-void ResultScreen::promptSave(const Matrix& result) {
-  const std::string_view title = large_ && op_ == 6 ? " Nome da matrix? " : " Matrix  name? ";
-  const std::string name = screen::promptText(22, 21, title);
-  bool failed = false;
-  for (char c : name) {
-    if (base::isFileNameChar(c)) continue;
-    if (!large_) screen::showImage(*saved_);
-    screen::showError(6, errorLayout(), failed);
-  }
-  if (name != screen::kEscText && !failed) saveResultToDisk(result, name, *saved_);
-}
-
-void saveResultToDisk(const Matrix& result, const std::string& name,
-                      const screen::ScreenImage& restore) {
-  // The disk catalog's save (mode 1, the result screens' error layout) goes here.
-  (void)result;
-  (void)name;
-  (void)restore;
 }
 
 bool loadSecondMatrix(Matrix& p, const std::string& name) {

@@ -52,10 +52,8 @@ void runTriangularScreen(const ScreenContext& ctx);   // 2
 void runPowerScreen(const ScreenContext& ctx);        // 5
 void runSimilarScreen(const ScreenContext& ctx);      // 6
 
-// Disk hooks. Saving and loading matrix files belong to the disk catalog; until it is linked
-// here these do nothing: the save writes no file and the load reports failure without a word.
-void saveResultToDisk(const Matrix& result, const std::string& name,
-                      const screen::ScreenImage& restore);
+// Loading P from a matrix file belongs to the disk catalog; until it is linked here the load
+// reports failure without a word.
 bool loadSecondMatrix(Matrix& p, const std::string& name);
 
 // The texts written on the status line while a result is computed.
@@ -160,7 +158,6 @@ class ResultScreen {
   void print();
   void printMatrixM(DisplaySettings& printer) const;
   // F2 on a matrix result: the name prompt, the character check, then the save hook.
-  void promptSave(const Matrix& result);
   // F6/F9: the formatting text, then the column view of m.
   void columnView(const Matrix& m);
 

@@ -255,17 +255,15 @@ TEST_F(ShellTest, SimilarMatrixFlows) {
   }
 }
 
-// F2 on a matrix result: a name with characters outside the file-name set gives one error box
-// per character and saves nothing; Esc saves nothing and shows nothing.
-TEST_F(ShellTest, SaveNameIsChecked) {
+// F2 on a matrix result saves it once the disk catalog is linked; until then it shows nothing
+// and asks nothing: the typed letters and Enter that follow are ignored keys of the screen.
+TEST_F(ShellTest, SaveKeyDoesNothingVisibleYet) {
   Matrix m = small3();
-  Session s("1<mark><F2>a+b/<Enter><mark>x<mark>x<mark><F2>x<Esc><mark><F7><F3>");
+  Session s("1<mark><F2><mark>ab<Enter><mark><F7><F3>");
   ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
-  EXPECT_NE(s.mark(1).find("*** ERROR: Invalid character in file name ***"), std::string::npos);
-  EXPECT_NE(s.mark(2).find("*** ERROR: Invalid character in file name ***"), std::string::npos);
-  EXPECT_EQ(s.mark(3), s.mark(0));
-  EXPECT_EQ(s.mark(4), s.mark(0));
-  EXPECT_EQ(s.backend().bells(), 2);
+  EXPECT_EQ(s.mark(1), s.mark(0));
+  EXPECT_EQ(s.mark(2), s.mark(0));
+  EXPECT_EQ(s.backend().bells(), 0);
 }
 
 // From order 18 the column view's frame reaches the status line and its key help moves to
