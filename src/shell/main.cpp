@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (a.rfind("--printer=", 0) == 0) {
-      std::string_view spec = a.substr(10);
-      if (!spec.empty() && spec[0] == '|')
-        printer.command = std::string(spec.substr(1));
+      std::string_view target = a.substr(10);
+      if (!target.empty() && target[0] == '|')
+        printer.command = std::string(target.substr(1));
       else
-        printer.path = std::string(spec);
-      if (spec.empty() || (spec[0] == '|' && printer.command.empty())) {
+        printer.path = std::string(target);
+      if (target.empty() || (target[0] == '|' && printer.command.empty())) {
         std::fputs("mcalc: --printer needs a file name or '|command'\n", stderr);
         return 2;
       }

@@ -6,7 +6,7 @@
 namespace datagen {
 namespace {
 
-// splitmix64: a fixed, fully specified generator, so every build produces the same dissolve.
+// splitmix64: a fixed, fully defined generator, so every build produces the same dissolve.
 struct SplitMix64 {
   std::uint64_t state;
   std::uint64_t next() {
