@@ -177,7 +177,8 @@ std::string decimalText(Real x, int w, int d) {
     return padded(s, static_cast<int>(std::strlen(s)), w);
   }
   Text t;
-  if (!appendFixed(x, std::max(d, 0), t)) return padded(scientificText(x).c_str(), 10, w);
+  if (!appendFixed(x, std::clamp(d, 0, kMaxText), t))
+    return padded(scientificText(x).c_str(), 10, w);
   return padded(t, w);
 }
 
@@ -255,6 +256,7 @@ Layout valueLayout(Real x) {
 // w = 0 marks the scientific text: it is left as it is rather than narrowed into a fixed field.
 int trimValue(Real x, int w, int d) {
   if (beyondSizeLimit(x) || w <= 0) return w;
+  w = clampWidth(w);
   const int b = leadingBlanks(numberText(x, w, d));
   return std::clamp(w - b + 2, 0, kMaxText);
 }
@@ -278,6 +280,7 @@ Layout columnLayout(const Matrix& m) {
 
 int trimColumns(const Matrix& m, int w, int d) {
   if (w <= 0) return w;
+  w = clampWidth(w);
   int b = 100;
   bool anyCell = false;
   for (int i = 1; i <= m.rowCount(); ++i) {

@@ -151,6 +151,15 @@ TEST_F(NumberText, TextsNeverExceed255Characters) {
   EXPECT_EQ(screen::decimalText(LDBL_TRUE_MIN, 0, 255).size(), 255u);
 }
 
+// Fields and decimals lie in 0..255; larger arguments act as 255 instead of overflowing.
+TEST_F(NumberText, WidthsAndDecimalsBeyond255ActAs255) {
+  constexpr int kHuge = std::numeric_limits<int>::max();
+  EXPECT_EQ(screen::decimalText(0.5L, 0, kHuge), screen::decimalText(0.5L, 0, 255));
+  EXPECT_EQ(screen::numberText(0.1234L, 5, kHuge), screen::numberText(0.1234L, 5, 255));
+  EXPECT_EQ(screen::trimValue(0.5L, kHuge, 4), 5);  // 252 blanks before "1/2"
+  EXPECT_EQ(screen::trimColumns(matrixOf(1, 1, {1}), kHuge, 0), 255 - 100 + 2);
+}
+
 TEST_F(NumberText, ScientificText) {
   struct Case {
     Real x;
