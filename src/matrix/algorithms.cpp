@@ -190,13 +190,32 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& r) {
   if (a.cols != b.rows || a.rows > kMaxOrder || b.rows > kMaxOrder || b.cols > kMaxCols) return;
   const int rows = a.rows, inner = a.cols, cols = b.cols;
   // Every cell of a and b is read before r is written, so r may alias either of them.
+  // Four sums at a time stay in registers while k runs, which saves most loads and stores of
+  // the 80-bit cells; every sum still adds its products in increasing k, from 0.
   Matrix t;
-  for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) {
-      Real s = 0;
-      for (int k = 1; k <= inner; ++k) s = s + a.cell(i, k) * b.cell(k, j);
-      t.cell(i, j) = s;
+  for (int i = 1; i <= rows; ++i) {
+    int j = 1;
+    for (; j + 3 <= cols; j += 4) {
+      Real s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      for (int k = 1; k <= inner; ++k) {
+        const Real aik = a.cell(i, k);
+        const auto& bk = b.cells[static_cast<std::size_t>(k - 1)];
+        s0 = s0 + aik * bk[static_cast<std::size_t>(j - 1)];
+        s1 = s1 + aik * bk[static_cast<std::size_t>(j)];
+        s2 = s2 + aik * bk[static_cast<std::size_t>(j + 1)];
+        s3 = s3 + aik * bk[static_cast<std::size_t>(j + 2)];
+      }
+      t.cell(i, j) = s0;
+      t.cell(i, j + 1) = s1;
+      t.cell(i, j + 2) = s2;
+      t.cell(i, j + 3) = s3;
     }
+    for (; j <= cols; ++j) {
+      Real s0 = 0;
+      for (int k = 1; k <= inner; ++k) s0 = s0 + a.cell(i, k) * b.cell(k, j);
+      t.cell(i, j) = s0;
+    }
+  }
   r.rows = static_cast<std::uint8_t>(rows);
   r.cols = static_cast<std::uint8_t>(cols);
   for (int i = 1; i <= rows; ++i)

@@ -351,6 +351,33 @@ TEST_F(Algorithms, MultiplyShapesAndAliasing) {
   }
 }
 
+// Every cell of a product is the sum of its products in increasing k, started from 0: the
+// same bits as the plain triple loop, whatever the shape (the columns are taken four at a time).
+TEST_F(Algorithms, MultiplyAddsInIncreasingK) {
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> value(-1e3, 1e3);
+  for (int rows : {1, 3, 20})
+    for (int inner : {1, 7, 20})
+      for (int cols : {1, 3, 4, 5, 20, 21}) {
+        Matrix a, b;
+        a.rows = static_cast<std::uint8_t>(rows);
+        a.cols = b.rows = static_cast<std::uint8_t>(inner);
+        b.cols = static_cast<std::uint8_t>(cols);
+        for (int i = 1; i <= rows; ++i)
+          for (int k = 1; k <= inner; ++k) a.cell(i, k) = static_cast<Real>(value(gen)) / 3;
+        for (int k = 1; k <= inner; ++k)
+          for (int j = 1; j <= cols; ++j) b.cell(k, j) = static_cast<Real>(value(gen)) / 7;
+        Matrix r;
+        matrix::multiply(a, b, r);
+        for (int i = 1; i <= rows; ++i)
+          for (int j = 1; j <= cols; ++j) {
+            Real s = 0;
+            for (int k = 1; k <= inner; ++k) s = s + a.cell(i, k) * b.cell(k, j);
+            ASSERT_EQ(r.cell(i, j), s) << rows << "x" << inner << " by " << inner << "x" << cols;
+          }
+      }
+}
+
 TEST_F(Algorithms, MatrixPower) {
   struct Case {
     const char* label;
