@@ -2,11 +2,14 @@
 // of the current directory, optionally filled with the files of the built working directory.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,5 +54,38 @@ class ScratchDir {
   std::filesystem::path old_;
   std::filesystem::path path_;
 };
+
+// Compares text with tests/golden/<relPath> exactly, reporting the first line that differs.
+// MCALC_UPDATE_GOLDEN=1 in the environment writes the file instead.
+inline void expectGolden(const std::string& relPath, const std::string& actual) {
+  namespace fs = std::filesystem;
+  const fs::path path = fs::path(MCALC_SOURCE_DIR) / "tests/golden" / relPath;
+  if (std::getenv("MCALC_UPDATE_GOLDEN") != nullptr) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "missing golden file " << path;
+    return;
+  }
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  if (buffer.str() == actual) return;
+  std::istringstream e(buffer.str()), a(actual);
+  std::string el, al;
+  for (int line = 1;; ++line) {
+    const bool he = static_cast<bool>(std::getline(e, el));
+    const bool ha = static_cast<bool>(std::getline(a, al));
+    if (!he && !ha) break;
+    if (!he || !ha || el != al) {
+      ADD_FAILURE() << relPath << " line " << line << ": expected [" << (he ? el : "<end>")
+                    << "] got [" << (ha ? al : "<end>") << "]";
+      return;
+    }
+  }
+  ADD_FAILURE() << relPath << ": line ends differ";
+}
 
 }  // namespace testing_support

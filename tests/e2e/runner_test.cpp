@@ -88,29 +88,6 @@ std::vector<Case> allCases() {
   return cases;
 }
 
-// Compares with a golden file, or writes it when MCALC_UPDATE_GOLDEN is set.
-void compareGolden(const std::string& actual, const std::string& name) {
-  fs::path p = fs::path(MCALC_SOURCE_DIR) / "tests/golden/e2e" / name;
-  if (std::getenv("MCALC_UPDATE_GOLDEN")) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << actual;
-    return;
-  }
-  std::string expected = readFile(p);
-  if (expected == actual) return;
-  std::istringstream a(actual), e(expected);
-  std::string la, le;
-  for (int line = 1;; ++line) {
-    bool ga = static_cast<bool>(std::getline(a, la)), ge = static_cast<bool>(std::getline(e, le));
-    if (!ga && !ge) break;
-    if (!ga || !ge || la != le) {
-      ADD_FAILURE() << name << " line " << line << ": expected [" << (ge ? le : "<end>")
-                    << "] got [" << (ga ? la : "<end>") << "]";
-      return;
-    }
-  }
-}
-
 class WholeProgram : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WholeProgram, Runs) {
@@ -137,9 +114,10 @@ TEST_P(WholeProgram, Runs) {
   }
   for (const auto& [mark, file] : c.screenGoldens) {
     ASSERT_LE(mark, static_cast<int>(marks.size())) << "mark " << mark << " was not reached";
-    compareGolden(marks[static_cast<std::size_t>(mark - 1)], file);
+    testing_support::expectGolden("e2e/" + file, marks[static_cast<std::size_t>(mark - 1)]);
   }
-  if (!c.printerGolden.empty()) compareGolden(session.backend().printerText(), c.printerGolden);
+  if (!c.printerGolden.empty())
+    testing_support::expectGolden("e2e/" + c.printerGolden, session.backend().printerText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProgram, ::testing::ValuesIn(allCases()),

@@ -11,39 +11,13 @@
 #include "platform/headless.h"
 #include "platform/platform.h"
 #include "screen/config.h"
+#include "test_support.h"
 
 namespace {
 
-// Compares a whole screen (or printer text) with tests/golden/display/<name>, reporting the
-// first line that differs. MCALC_UPDATE_GOLDEN=1 writes a missing file instead.
+// Compares a whole screen (or printer text) with tests/golden/display/<name>.
 void expectGolden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(MCALC_SOURCE_DIR) + "/tests/golden/display/" + name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (std::getenv("MCALC_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(path, std::ios::binary) << actual;
-      return;
-    }
-    ADD_FAILURE() << "missing golden file " << path;
-    return;
-  }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  const std::string expected = buffer.str();
-  if (expected == actual) return;
-  std::istringstream e(expected), a(actual);
-  std::string el, al;
-  for (int line = 1;; ++line) {
-    const bool he = static_cast<bool>(std::getline(e, el));
-    const bool ha = static_cast<bool>(std::getline(a, al));
-    if (!he && !ha) break;
-    if (!he || !ha || el != al) {
-      ADD_FAILURE() << name << " line " << line << ": expected \"" << (he ? el : "<end>")
-                    << "\", got \"" << (ha ? al : "<end>") << "\"";
-      return;
-    }
-  }
-  ADD_FAILURE() << name << ": line ends differ";
+  testing_support::expectGolden("display/" + name, actual);
 }
 
 Matrix sequence(int n, Real first = 1, Real step = 1) {

@@ -23,6 +23,7 @@
 #include "screen/images.h"
 #include "shell/main_menu.h"
 #include "shell/pictures.h"
+#include "test_support.h"
 
 namespace shell_test {
 
@@ -138,42 +139,9 @@ inline std::string typedRows(const Matrix& m) {
   return keys;
 }
 
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-// Compares with tests/golden/shell/<name> exactly, reporting the first line that differs;
-// MCALC_UPDATE_GOLDEN=1 writes the file instead.
+// Compares with tests/golden/shell/<name> exactly.
 inline void expectGolden(const std::string& name, const std::string& actual) {
-  const std::filesystem::path path =
-      std::filesystem::path(MCALC_SOURCE_DIR) / "tests/golden/shell" / name;
-  if (std::getenv("MCALC_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  if (!std::filesystem::exists(path)) {
-    ADD_FAILURE() << "missing golden file " << path;
-    return;
-  }
-  const std::string expected = readFile(path);
-  if (expected == actual) return;
-  std::istringstream e(expected), a(actual);
-  std::string el, al;
-  for (int line = 1;; ++line) {
-    const bool he = static_cast<bool>(std::getline(e, el));
-    const bool ha = static_cast<bool>(std::getline(a, al));
-    if (!he && !ha) break;
-    if (!he || !ha || el != al) {
-      ADD_FAILURE() << name << " line " << line << ": expected [" << (he ? el : "<end>")
-                    << "] got [" << (ha ? al : "<end>") << "]";
-      return;
-    }
-  }
-  ADD_FAILURE() << name << ": line ends differ";
+  testing_support::expectGolden("shell/" + name, actual);
 }
 
 }  // namespace shell_test
