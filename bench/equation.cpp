@@ -1,6 +1,6 @@
 // solvePolynomial on degree-20 polynomials of each kind of root, and on the slowest inputs we
-// know: coefficients that send the multiplier scan of integerCoefficients to a million steps
-// per coefficient, and a polynomial that exhausts Bairstow's restarts.
+// know: coefficients whose multipliers in integerCoefficients are near a million, and a
+// polynomial that exhausts Bairstow's restarts.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -38,7 +38,9 @@ void timesQuadratic(Polynomial& p, Real b1, Real b0) {  // p := p (x^2 + b1 x + 
   p = r;
 }
 
-enum Kind { kIntegers, kRationals, kGaussian, kMultiple, kReals };
+// kSmallReals: real roots and complex pairs of modulus 0.1..3, so the coefficients are small
+// and not close to rationals, like those of a matrix typed with decimals.
+enum Kind { kIntegers, kRationals, kGaussian, kMultiple, kReals, kSmallReals };
 
 // Eight degree-20 polynomials of one kind, from a fixed seed.
 std::vector<Polynomial> samples(Kind kind) {
@@ -83,6 +85,16 @@ std::vector<Polynomial> samples(Kind kind) {
           timesLinear(p, 1, uniform(0, 1) ? r : -r);
           break;
         }
+        case kSmallReals: {
+          const Real rho = std::pow(30.0L, std::uniform_real_distribution<double>(0, 1)(rng)) / 10;
+          if (p.degree <= 18 && uniform(0, 1)) {
+            const Real angle = std::uniform_real_distribution<double>(0.1, 3.0)(rng);
+            timesQuadratic(p, -2 * rho * std::cos(angle), rho * rho);
+          } else {
+            timesLinear(p, 1, uniform(0, 1) ? rho : -rho);
+          }
+          break;
+        }
       }
     }
     out.push_back(p);
@@ -106,7 +118,7 @@ void solveAll(benchmark::State& state, const std::vector<Polynomial>& polys, boo
 void BM_Degree20(benchmark::State& state) {
   static const std::vector<Polynomial> kinds[] = {samples(kIntegers), samples(kRationals),
                                                   samples(kGaussian), samples(kMultiple),
-                                                  samples(kReals)};
+                                                  samples(kReals),    samples(kSmallReals)};
   solveAll(state, kinds[state.range(0)], false);
 }
 BENCHMARK(BM_Degree20)
@@ -116,11 +128,13 @@ BENCHMARK(BM_Degree20)
     ->Arg(kGaussian)
     ->Arg(kMultiple)
     ->Arg(kReals)
+    ->Arg(kSmallReals)
     ->Unit(benchmark::kMicrosecond);
 
-// Every coefficient is k / 999983 with k prime to it: the first multiplier of each is 999983,
-// found after 999983 steps, and the leading coefficient's 1 / 999979 makes the common multiple
-// overflow only at the very end, so both exact searches scan all 21 coefficients in vain.
+// Every coefficient is k / 999983 with k prime to it: the first multiplier of each is 999983
+// (a million steps for a plain scan), and the leading coefficient's 1 / 999979 makes the
+// common multiple overflow only at the very end, so both exact searches work out all 21
+// multipliers in vain.
 Polynomial fullScan() {
   Polynomial p;
   p.degree = 20;

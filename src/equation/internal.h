@@ -1,6 +1,6 @@
-// equation/internal.h: helpers shared by the solver's .cpp files and nothing else: appending
-// labelled roots within the list's capacity, and the guarded conversions between Real and
-// the 32-bit integers of the exact searches.
+// equation/internal.h: helpers shared by the solver's .cpp files (and their tests): appending
+// labelled roots within the list's capacity, the guarded conversions between Real and the
+// 32-bit integers of the exact searches, and the multiplier search of integerCoefficients.
 #pragma once
 
 #include <cmath>
@@ -69,6 +69,11 @@ inline bool truncToInt32(Real x, std::int32_t& out) {
 inline bool divides(std::int64_t b, std::int64_t a) {
   return b != 0 && a % b == 0;
 }
+
+// The first m = 1..1000000 with |m x - round(m x)| < eps, m x within 32 bits; the search
+// also stops after the first m with m * largest beyond 32 bits (largest: the largest
+// coefficient magnitude). x = 0 takes 1. Same outcome as trying m = 1, 2, ... in turn.
+bool firstMultiplier(Real x, Real largest, Real eps, std::int32_t& m);
 
 inline bool validDegree(const Polynomial& q) {
   return q.degree <= kMaxDegree;

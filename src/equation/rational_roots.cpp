@@ -19,12 +19,57 @@ namespace {
 
 constexpr std::int32_t kMaxMultiplier = 1000000;
 
+// The multiplier search of integerCoefficients, as a test of one m: m x in range and within
+// eps of an integer (strictly), computed exactly as a plain scan m = 1, 2, ... would.
+bool multiplierPasses(std::int64_t m, Real x, Real eps) {
+  const Real y = static_cast<Real>(m) * x;
+  return std::fabs(y) <= kRealInt32Max && std::fabs(y - internal::roundSmall(y)) < eps;
+}
+
+// The scan tests m = 1..top: it stops after m = 1000000 and after the first m whose multiple
+// of `largest` leaves 32 bits. m * largest grows with m, rounding included, and the first
+// guess is off by at most one step.
+std::int64_t lastTested(Real largest) {
+  if (!(largest <= kRealInt32Max)) return 1;
+  const Real guess =
+      std::fmin(std::floor(kRealInt32Max / largest), static_cast<Real>(kMaxMultiplier));
+  std::int64_t fits = std::max<std::int64_t>(1, static_cast<std::int64_t>(guess));
+  while (fits > 1 && static_cast<Real>(fits) * largest > kRealInt32Max) --fits;
+  while (fits < kMaxMultiplier && static_cast<Real>(fits + 1) * largest <= kRealInt32Max) ++fits;
+  return std::min<std::int64_t>(kMaxMultiplier, fits + 1);
+}
+
+// First m in from..top that passes, by trying each in turn.
+bool scanFrom(std::int64_t from, std::int64_t top, Real x, Real eps, std::int32_t& m) {
+  for (std::int64_t k = from; k <= top; ++k) {
+    if (multiplierPasses(k, x, eps)) {
+      m = static_cast<std::int32_t>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 // The first m = 1..1000000 that makes m x an integer within epsInteger (strictly). Fails
 // when m x leaves the 32-bit range first or no m qualifies. `largest` is the largest
 // coefficient magnitude: the common multiple L is at least m, and L times that coefficient
 // must stay within 32 bits, so once m times it does not, the whole conversion fails anyway
-// and the scan stops there. This prunes the scan without changing any outcome.
-bool multiplier(Real x, Real largest, Real eps, std::int32_t& m) {
+// and the search stops there, as a plain scan m = 1, 2, ... stopping at that point would.
+//
+// The result is that of the plain scan, found without trying every m. With a = |x| and
+// ||v|| the distance of v to the nearest integer, the computed distance of m x differs from
+// ||m a|| by at most delta (the rounding of the product m x). So only the m in
+// S = {m : ||m a|| < eps + delta} can pass. Let p_k / q_k be the convergents of a, with
+// exact residuals x_k = |q_k a - p_k| (Euclid's algorithm on 1 and frac(a), whose
+// remainders fmod computes exactly) and j the first index with x_{j+1} < eps + delta. The
+// pairs (q_j, q_j a - p_j), (q_{j+1}, q_{j+1} a - p_{j+1}) are a basis of the lattice
+// {(m, m a - n)}, their residuals of opposite sign, so every m of S is
+// u q_j + w q_{j+1} with u >= 0, w >= 1 and |u x_j - w x_{j+1}| < eps + delta: S is empty
+// below q_{j+1} and its members are listed by u and then w. Each is tried with the scan's
+// own test, and the smallest that passes is the scan's answer.
+bool internal::firstMultiplier(Real x, Real largest, Real eps, std::int32_t& m) {
   if (x == 0) {
     m = 1;
     return true;
@@ -32,17 +77,103 @@ bool multiplier(Real x, Real largest, Real eps, std::int32_t& m) {
   // No multiple of NaN is near an integer and every multiple of an infinity is beyond range:
   // the scan would fail, so fail at once.
   if (!std::isfinite(x)) return false;
-  for (std::int32_t k = 1; k <= kMaxMultiplier; ++k) {
-    const Real y = static_cast<Real>(k) * x;
-    if (std::fabs(y) > kRealInt32Max) return false;
-    if (std::fabs(y - internal::roundSmall(y)) < eps) {
-      m = k;
-      return true;
-    }
-    if (static_cast<Real>(k) * largest > kRealInt32Max) return false;
+  if (!(std::fabs(x) <= kRealInt32Max)) return false;
+  if (multiplierPasses(1, x, eps)) {
+    m = 1;
+    return true;
   }
-  return false;
+  // A distance is never negative; a NaN tolerance accepts nothing.
+  if (!(eps > 0)) return false;
+  // A multiple of x beyond 32 bits stops the scan as well: take it as the largest.
+  const std::int64_t top = lastTested(std::fmax(largest, std::fabs(x)));
+  if (top < 2) return false;
+
+  const Real a = std::fabs(x);
+  const Real span = static_cast<Real>(top) * a;
+  // Below 1/2 every multiple m a <= top a is its own distance, which grows with m: m = 1,
+  // the smallest, did not pass, so none does.
+  if (span < 0.5L) return false;
+  // The product m x is rounded once, by at most |m x| 2^-64 <= top a 2^-64; the rounding
+  // to an integer and the difference are exact. delta is four times that bound, so that
+  // rounding eps + delta cannot eat into it.
+  const Real delta = std::ldexp(span, -62);
+  const Real eta = eps + delta;
+
+  // Convergents: (qPrev, xPrev) = (q_j, x_j), (qCur, xCur) = (q_{j+1}, x_{j+1}); x_{-1} = 1,
+  // q_{-1} = 0, x_0 = frac(a), q_0 = 1.
+  std::int64_t qPrev = 0;
+  std::int64_t qCur = 1;
+  Real xPrev = 1;
+  Real xCur = a - std::floor(a);
+  bool found = false;
+  for (int step = 0; step < 200; ++step) {  // q grows at least like the Fibonacci numbers
+    if (xCur < eta) {
+      found = true;
+      break;
+    }
+    // Every m below the next denominator has ||m a|| >= xCur >= eta.
+    const Real xNext = std::fmod(xPrev, xCur);
+    const Real quotient = std::nearbyint((xPrev - xNext) / xCur);
+    if (!(quotient <= static_cast<Real>(top))) return false;
+    const std::int64_t qNext = static_cast<std::int64_t>(quotient) * qCur + qPrev;
+    if (qNext > top) return false;
+    qPrev = qCur;
+    qCur = qNext;
+    xPrev = xCur;
+    xCur = xNext;
+  }
+  if (!found) return scanFrom(2, top, x, eps, m);  // not reached: Euclid ends well before
+
+  // The usual case: the first candidate passes.
+  if (multiplierPasses(qCur, x, eps)) {
+    m = static_cast<std::int32_t>(qCur);
+    return true;
+  }
+  // The w ranges below come from divisions by xCur, exact enough when xCur is not far below
+  // eta. xCur that small with qCur failing means a tolerance no larger than the rounding of
+  // m x (about 2.4e-10 at most): try every m. (xCur = 0 cannot get here: qCur a is then an
+  // integer, computed exactly, and qCur passed.)
+  const Real ratio = eta / xCur;
+  if (!(ratio <= 0x1p20L)) return scanFrom(qCur + 1, top, x, eps, m);
+
+  // The candidates u q_j + w q_{j+1}, in u; within one u the smallest passing w is the best,
+  // and the smallest candidate of a u grows with u. The w bounds are widened by 1 on each
+  // side so that rounding cannot drop a member of S.
+  std::int64_t best = top + 1;
+  const Real limit = static_cast<Real>(4 * top + 4);
+  std::int64_t tried = 0;
+  for (std::int64_t u = 0; u <= top; ++u) {
+    std::int64_t wLow = 1;
+    std::int64_t wHigh = 0;
+    if (u == 0) {
+      wHigh = static_cast<std::int64_t>(std::floor(ratio)) + 1;
+    } else {
+      const Real centre = static_cast<Real>(u) * xPrev / xCur;
+      const Real low = std::floor(centre - ratio) - 1;
+      if (!(low <= limit)) break;
+      wLow = std::max<std::int64_t>(1, static_cast<std::int64_t>(low));
+      wHigh = static_cast<std::int64_t>(std::fmin(std::ceil(centre + ratio) + 1, limit));
+    }
+    const std::int64_t first = u * qPrev + wLow * qCur;
+    if (first >= best || first > top) break;
+    for (std::int64_t w = wLow; w <= wHigh; ++w) {
+      const std::int64_t k = u * qPrev + w * qCur;
+      if (k >= best || k > top) break;
+      if (++tried > 4 * static_cast<std::int64_t>(kMaxMultiplier)) {
+        return scanFrom(qCur + 1, top, x, eps, m);  // a safety net that is never reached
+      }
+      if (multiplierPasses(k, x, eps)) {
+        best = k;
+        break;
+      }
+    }
+  }
+  if (best > top) return false;
+  m = static_cast<std::int32_t>(best);
+  return true;
 }
+
+namespace {
 
 bool isIntegral(Real x, Real eps) {
   return std::fabs(x) <= kRealInt32Max && std::fabs(x - internal::roundEven(x)) <= eps;
@@ -109,7 +240,7 @@ bool integerCoefficients(Polynomial& q, IntCoefficients& c) {
   std::array<std::int32_t, kMaxDegree + 1> d{};
   std::int32_t l = 0;
   for (int i = 0; i <= n; ++i) {
-    if (!multiplier(q.coef[i], largest, eps, d[i])) return false;
+    if (!internal::firstMultiplier(q.coef[i], largest, eps, d[i])) return false;
     l = (i == 0) ? d[0] : lcm(d[i], l);
     if (l == 0 || static_cast<Real>(l) * largest > kRealInt32Max) return false;
   }

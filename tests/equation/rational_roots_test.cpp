@@ -1,11 +1,16 @@
-// Integer coefficients with their side effect on the working polynomial, the integer helpers
-// at the edges of 32 bits, the candidate lists, and single passes of the rational search.
+// Integer coefficients with their side effect on the working polynomial, the multiplier
+// search against the plain scan it replaces, the integer helpers at the edges of 32 bits,
+// the candidate lists, and single passes of the rational search.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
+#include "equation/internal.h"
 #include "equation/solver.h"
 #include "support.h"
 
@@ -91,6 +96,185 @@ TEST_F(RationalRoots, IntegerCoefficientsAndTheirSideEffect) {
       }
     }
   }
+}
+
+// The reference: m = 1, 2, ..., 1000000 in turn, stopping when m x leaves 32 bits or, after
+// testing m, when m times the largest coefficient does. m x is rounded to the nearest integer
+// (ties to even) by pushing its fraction out of the significand; builtins keep the scan fast
+// in unoptimised builds.
+bool scanMultiplier(Real x, Real largest, Real eps, std::int32_t& m) {
+  if (x == 0) {
+    m = 1;
+    return true;
+  }
+  if (!std::isfinite(x)) return false;
+  for (std::int32_t k = 1; k <= 1000000; ++k) {
+    const Real y = static_cast<Real>(k) * x;
+    if (__builtin_fabsl(y) > 2147483647.0L) return false;
+    const Real rounded = (y + 0x1.8p63L) - 0x1.8p63L;
+    if (__builtin_fabsl(y - rounded) < eps) {
+      m = k;
+      return true;
+    }
+    if (static_cast<Real>(k) * largest > 2147483647.0L) return false;
+  }
+  return false;
+}
+
+struct MultiplierCase {
+  Real x, largest;
+};
+
+// Compares the search with the scan on one value for one tolerance; returns false on a
+// difference, after reporting it.
+bool sameMultiplier(const MultiplierCase& c, Real eps) {
+  std::int32_t fast = -1;
+  std::int32_t slow = -1;
+  const bool fastOk = internal::firstMultiplier(c.x, c.largest, eps, fast);
+  const bool slowOk = scanMultiplier(c.x, c.largest, eps, slow);
+  if (fastOk == slowOk && (!fastOk || fast == slow)) return true;
+  ADD_FAILURE() << std::hexfloat << "x " << c.x << " largest " << c.largest << " eps " << eps
+                << std::defaultfloat << ": search " << fastOk << " " << fast << ", scan " << slowOk
+                << " " << slow;
+  return false;
+}
+
+// Values of every kind the search meets. `topMax` bounds the multipliers the scan may try
+// (through `largest`) for most of them, which keeps the reference scan affordable; one value
+// in 256 is left unbounded and so scanned up to a million.
+class MultiplierSamples {
+ public:
+  MultiplierSamples(std::uint64_t seed, Real topMax) : rng_(seed), topMax_(topMax) {}
+
+  MultiplierCase next(Real eps) {
+    const int kind = pick(0, 9);
+    Real x = 0;
+    switch (kind) {
+      case 0:
+      case 1:  // a real of any magnitude 1e-6..2e9
+        x = logUniform(1e-6L, 2e9L);
+        break;
+      case 2:
+      case 3: {  // a rational p/q, as exact as a Real gets
+        const Real q = std::floor(logUniform(1, 1e6L));
+        x = std::floor(logUniform(1, 2e9L) * q / logUniform(1, q + 1)) / q;
+        if (kind == 3) x = std::nextafter(x, pick(0, 1) ? 0.0L : 4e9L);  // a step off it
+        break;
+      }
+      case 4:
+      case 5: {  // p/q with q x about eps (or a small multiple of it) away from p
+        const Real q = std::floor(logUniform(1, 1e6L));
+        const Real p = std::floor(logUniform(1, 1e5L));
+        static constexpr Real kShift[] = {1,         1 - 1e-9L, 1 + 1e-9L, 1 - 1e-5L,
+                                          1 + 1e-5L, 0.5L,      2,         0.999L};
+        x = (p + kShift[pick(0, 7)] * eps * (pick(0, 1) ? 1 : -1)) / q;
+        break;
+      }
+      case 6: {  // an integer plus a fraction at the tolerance, or a few steps from it
+        const Real n = std::floor(logUniform(1, 2e9L)) * pick(0, 1);
+        x = n + eps;
+        for (int s = pick(-3, 3); s != 0; s += (s > 0 ? -1 : 1)) {
+          x = std::nextafter(x, s > 0 ? 4e9L : -4e9L);
+        }
+        break;
+      }
+      case 7: {  // just below the 32-bit limit, or the limit divided by a small integer
+        const Real d = pick(1, 40);
+        x = (2147483647.0L - std::floor(logUniform(1, 1e3L)) * pick(0, 1)) / d;
+        if (pick(0, 1)) x += static_cast<Real>(pick(-4, 4)) * 0x1p-32L;
+        break;
+      }
+      case 8: {  // a few exact values of every sort
+        static const Real kFixed[] = {0,
+                                      1,
+                                      0.5L,
+                                      0.25L,
+                                      1.0L / 3,
+                                      2147483647.0L,
+                                      2147483648.0L,
+                                      1073741823.5L,
+                                      1e-300L,
+                                      std::numeric_limits<Real>::denorm_min(),
+                                      std::numeric_limits<Real>::min(),
+                                      4e9L,
+                                      std::numeric_limits<Real>::max(),
+                                      HUGE_VALL,
+                                      std::nanl("")};
+        x = kFixed[pick(0, static_cast<int>(std::size(kFixed)) - 1)];
+        break;
+      }
+      default:  // a real below 1
+        x = logUniform(1e-9L, 1);
+        break;
+    }
+    if (pick(0, 1)) x = -x;
+    Real largest = std::fabs(x);
+    if (pick(0, 255) != 0) {
+      largest = std::fmax(largest, 2147483647.0L / logUniform(1, topMax_));
+    }
+    if (pick(0, 63) == 0) largest = pick(0, 1) ? HUGE_VALL : std::nanl("");
+    return {x, largest};
+  }
+
+ private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  Real logUniform(Real lo, Real hi) {
+    const Real t = std::uniform_real_distribution<double>(0, 1)(rng_);
+    return lo * std::pow(hi / lo, t);
+  }
+
+  std::mt19937_64 rng_;
+  Real topMax_;
+};
+
+constexpr Real kEpsilons[] = {1e-6L, 1e-3L, 1e-9L, 0.4L};
+
+TEST(MultiplierSearch, MatchesThePlainScanOnValuesOfEveryKind) {
+  // Fixed cases first: the tolerance as the distance itself, the 32-bit limit, odd
+  // tolerances (zero, negative, NaN, above 1/2, below the rounding of m x).
+  const MultiplierCase fixed[] = {
+      {0.3333334L, 1},
+      {2500.7L, 2500.7L},
+      {-2147483000.3L, 2147483000.3L},
+      {1.0L / 999983, 1},
+      {1.41421356237309504880L, 1.41421356237309504880L},
+      {1 + 1e-6L, 1 + 1e-6L},
+      {(1 + 1e-6L) / 3, 1},
+      {(2 - 1e-6L) / 7, 1},
+      {1073741823.5L, 1073741823.5L},
+      {715827882.5L, 715827882.5L},
+      {0.5L, 0.5L},
+      {1e-7L, 1},
+      {5e-7L, 2e3L},
+  };
+  for (const MultiplierCase& c : fixed) {
+    for (Real eps : kEpsilons) sameMultiplier(c, eps);
+  }
+  // The same values with odd tolerances, multipliers up to about 20000.
+  const Real oddEpsilons[] = {0, -1, std::nanl(""), 0.5L, 0.75L, 1e-12L, 1e-15L, HUGE_VALL};
+  for (const MultiplierCase& c : fixed) {
+    const MultiplierCase bounded{c.x, std::fmax(c.largest, 2147483647.0L / 20000)};
+    for (Real eps : oddEpsilons) sameMultiplier(bounded, eps);
+  }
+
+  // 20000 values, a quarter for each of the four tolerances.
+  MultiplierSamples samples(20240611, 2e4L);
+  int differences = 0;
+  for (int i = 0; i < 5000 && differences < 10; ++i) {
+    for (Real eps : kEpsilons) differences += !sameMultiplier(samples.next(eps), eps);
+  }
+  EXPECT_EQ(differences, 0);
+}
+
+// 400000 comparisons, about a minute in a Release build: run it with
+// --gtest_also_run_disabled_tests.
+TEST(MultiplierSearch, DISABLED_MatchesThePlainScanOnALargeSample) {
+  MultiplierSamples samples(77, 1e6L);
+  int differences = 0;
+  for (int i = 0; i < 100000 && differences < 10; ++i) {
+    for (Real eps : kEpsilons) differences += !sameMultiplier(samples.next(eps), eps);
+  }
+  EXPECT_EQ(differences, 0);
 }
 
 TEST_F(RationalRoots, CandidateLists) {
