@@ -4,8 +4,9 @@ namespace datagen {
 
 void Diagnostics::error(std::string_view file, int line, int column, std::string_view what) {
   std::string msg(file);
-  if (line > 0) msg += ":" + std::to_string(line);
-  if (column > 0) msg += ":" + std::to_string(column);
+  // Appended piece by piece: a concatenated temporary trips a false -Wrestrict in GCC 12.
+  if (line > 0) msg.append(":").append(std::to_string(line));
+  if (column > 0) msg.append(":").append(std::to_string(column));
   msg += ": ";
   msg += what;
   errors.push_back(std::move(msg));
