@@ -10,24 +10,14 @@
 #include <utility>
 
 #include "matrix/config.h"
+#include "matrix_support.h"
 #include "screen/config.h"
 
 namespace {
 
 using matrix::PivotRule;
 
-Matrix mat(std::initializer_list<std::initializer_list<Real>> rows) {
-  Matrix m;
-  m.rows = static_cast<std::uint8_t>(rows.size());
-  int i = 0;
-  for (const auto& row : rows) {
-    ++i;
-    m.cols = static_cast<std::uint8_t>(row.size());
-    int j = 0;
-    for (Real x : row) m.cell(i, ++j) = x;
-  }
-  return m;
-}
+using matrix_test::mat;
 
 std::string text(const Matrix& m) {
   std::string s = std::to_string(m.rows) + "x" + std::to_string(m.cols) + " [";
@@ -79,13 +69,7 @@ Matrix damaged(int rows, int cols) {
   return m;
 }
 
-class Algorithms : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen::setConfig(screen::Config{});
-    matrix::setTolerances(matrix::Tolerances{});
-  }
-};
+using Algorithms = matrix_test::DefaultTolerances;
 
 TEST_F(Algorithms, EchelonFormBothRules) {
   struct Case {

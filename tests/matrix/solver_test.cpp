@@ -11,6 +11,7 @@
 
 #include "matrix/algorithms.h"
 #include "matrix/config.h"
+#include "matrix_support.h"
 #include "screen/config.h"
 
 namespace {
@@ -18,18 +19,7 @@ namespace {
 using matrix::LinearSolution;
 using matrix::solveLinearSystem;
 
-Matrix mat(std::initializer_list<std::initializer_list<Real>> rows) {
-  Matrix m;
-  m.rows = static_cast<std::uint8_t>(rows.size());
-  int i = 0;
-  for (const auto& row : rows) {
-    ++i;
-    m.cols = static_cast<std::uint8_t>(row.size());
-    int j = 0;
-    for (Real x : row) m.cell(i, ++j) = x;
-  }
-  return m;
-}
+using matrix_test::mat;
 
 using Vector = std::array<Real, kMaxCols>;  // components 1..n
 
@@ -56,13 +46,7 @@ Real residual(const Matrix& a, const Vector& v, bool homogeneous) {
   return worst;
 }
 
-class Solver : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen::setConfig(screen::Config{});
-    matrix::setTolerances(matrix::Tolerances{});
-  }
-};
+using Solver = matrix_test::DefaultTolerances;
 
 TEST_F(Solver, SolutionKinds) {
   struct Case {
