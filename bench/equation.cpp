@@ -8,34 +8,19 @@
 #include <random>
 #include <vector>
 
+#include "equation/polynomial_builders.h"
 #include "equation/solver.h"
 
 namespace {
 
 using equation::Polynomial;
 
+using equation::testing::poly;
+using equation::testing::timesLinear;
+using equation::testing::timesQuadratic;
+
 Polynomial one() {
-  Polynomial p;
-  p.coef[0] = 1;
-  return p;
-}
-
-void timesLinear(Polynomial& p, Real a, Real b) {  // p := p (a x + b)
-  for (int i = p.degree + 1; i >= 0; --i) {
-    p.coef[i] = (i > 0 ? a * p.coef[i - 1] : 0) + (i <= p.degree ? b * p.coef[i] : 0);
-  }
-  ++p.degree;
-}
-
-void timesQuadratic(Polynomial& p, Real b1, Real b0) {  // p := p (x^2 + b1 x + b0)
-  Polynomial r;
-  r.degree = static_cast<std::uint8_t>(p.degree + 2);
-  for (int i = 0; i <= p.degree; ++i) {
-    r.coef[i + 2] += p.coef[i];
-    r.coef[i + 1] += b1 * p.coef[i];
-    r.coef[i] += b0 * p.coef[i];
-  }
-  p = r;
+  return poly({1});
 }
 
 // kSmallReals: real roots and complex pairs of modulus 0.1..3, so the coefficients are small
@@ -61,37 +46,37 @@ std::vector<Polynomial> samples(Kind kind) {
       switch (kind) {
         case kIntegers: {
           const int r = uniform(-20, 20);
-          if (fresh(r)) timesLinear(p, 1, -r);
+          if (fresh(r)) p = timesLinear(p, 1, -r);
           break;
         }
         case kRationals: {
           const int q = uniform(1, 5), n = uniform(-15, 15);
-          if (std::gcd(n, q) == 1 && fresh(static_cast<Real>(n) / q)) timesLinear(p, q, -n);
+          if (std::gcd(n, q) == 1 && fresh(static_cast<Real>(n) / q)) p = timesLinear(p, q, -n);
           break;
         }
         case kGaussian: {
           const int a = uniform(-6, 6), b = uniform(1, 6);
-          if (fresh(a * 100 + b)) timesQuadratic(p, -2 * a, a * a + b * b);
+          if (fresh(a * 100 + b)) p = timesQuadratic(p, -2 * a, a * a + b * b);
           break;
         }
         case kMultiple: {
           const int r = uniform(-6, 6);
           if (!fresh(r)) break;
-          for (int t = 0; t < 4 && p.degree < 20; ++t) timesLinear(p, 1, -r);
+          for (int t = 0; t < 4 && p.degree < 20; ++t) p = timesLinear(p, 1, -r);
           break;
         }
         case kReals: {
           const Real r = std::pow(10.0L, std::uniform_real_distribution<double>(-3, 6)(rng));
-          timesLinear(p, 1, uniform(0, 1) ? r : -r);
+          p = timesLinear(p, 1, uniform(0, 1) ? r : -r);
           break;
         }
         case kSmallReals: {
           const Real rho = std::pow(30.0L, std::uniform_real_distribution<double>(0, 1)(rng)) / 10;
           if (p.degree <= 18 && uniform(0, 1)) {
             const Real angle = std::uniform_real_distribution<double>(0.1, 3.0)(rng);
-            timesQuadratic(p, -2 * rho * std::cos(angle), rho * rho);
+            p = timesQuadratic(p, -2 * rho * std::cos(angle), rho * rho);
           } else {
-            timesLinear(p, 1, uniform(0, 1) ? rho : -rho);
+            p = timesLinear(p, 1, uniform(0, 1) ? rho : -rho);
           }
           break;
         }
@@ -157,7 +142,7 @@ BENCHMARK(BM_MultiplierScanToItsLimit)
 // tenfold complex pair defeats Bairstow from every start point: all restarts are spent.
 Polynomial restartsExhausted() {
   Polynomial p = one();
-  for (int i = 0; i < 10; ++i) timesQuadratic(p, 2, 10);
+  for (int i = 0; i < 10; ++i) p = timesQuadratic(p, 2, 10);
   return p;
 }
 
