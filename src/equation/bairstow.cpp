@@ -19,6 +19,15 @@ bool settled(Real next, Real current, Real eps) {
   return std::fabs(next - current) <= eps * std::fmax(1.0L, std::fabs(current));
 }
 
+// The Jacobian is nearly singular: absolute at unit scale and beyond, relative to the square of
+// its largest entry below 1. A polynomial whose remaining roots are all small (modulus 0.1 to
+// 0.3) has Jacobians far below 1e-10 that are nowhere near singular, and an absolute test would
+// restart every start point until the solve gives up.
+bool singular(Real det, Real cn1, Real cn2, Real cn3, Real eps) {
+  const Real size = std::fmax(std::fabs(cn1), std::fmax(std::fabs(cn2), std::fabs(cn3)));
+  return std::fabs(det) <= eps * std::fmin(1.0L, size * size);
+}
+
 }  // namespace
 
 void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit) {
@@ -50,7 +59,7 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
     const Real cn3 = c[n - 3 + kOffset];
     const Real det = cn2 * cn2 - cn1 * cn3;
 
-    bool restart = std::fabs(det) <= tol.epsJacobian || k > kMaxUpdates;
+    bool restart = singular(det, cn1, cn2, cn3, tol.epsJacobian) || k > kMaxUpdates;
     if (!restart) {
       const Real nextU = u - (bn1 * cn2 - bn * cn3) / det;
       const Real nextV = v - (cn2 * bn - bn1 * cn1) / det;

@@ -114,5 +114,35 @@ TEST_F(Bairstow, SolvesWellSeparatedRealRootsFromHundredthsToMillions) {
   }
 }
 
+TEST_F(Bairstow, SolvesPolynomialsWithAClusterOfSmallRoots) {
+  // A degree-20 polynomial with random roots of modulus 0.1 to 3, exactly as the benchmark
+  // builds it. After the larger factors are removed, the factors left have roots near 0.1 to 0.3
+  // and Jacobians far below 1e-10 without being singular.
+  const Polynomial p =
+      poly({-0xe.198c2cb7b7121b2p-28L, 0xa.db52f27e1f6b263p-22L,  -0xf.5db51f476003b89p-18L,
+            0xd.757c13f6bcb7364p-14L,  -0x8.4235e82af73bf63p-10L, 0xe.f55654983a48c3ep-8L,
+            -0x9.e633e6acd2c8f6bp-5L,  0x8.b19c43e802321cp-3L,    -0xc.bff4dd0af2c73a9p-3L,
+            -0xc.a5e2d350f9591b1p-1L,  0xb.96cdf9bbd9fdcbp+2L,    -0x8.6766702314c73f1p+4L,
+            0xd.32fd95c3a988578p+4L,   -0xb.fe19cfc0b4de002p+4L,  0x8.0c998c705567a85p+4L,
+            -0x9.0ec94fd22bd8846p+3L,  0xa.ec831b78ee0ff34p+2L,   -0xc.52453e8b42cafbep-1L,
+            0x8.ee7121ad773a8d9p+0L,   0x8.400fd323bd1c9cap-5L,   1});
+  const RootList got = solvePolynomial(p, false);
+  ASSERT_TRUE(got.solved) << describe(got);
+  ASSERT_EQ(got.count, 20);
+  for (int i = 0; i < got.count; ++i) {
+    // Each root makes the polynomial vanish relative to the size of its terms.
+    Real re = 0, im = 0, size = 0, zr = 1, zi = 0;
+    for (int k = 0; k <= 20; ++k) {
+      re += p.coef[k] * zr;
+      im += p.coef[k] * zi;
+      size += std::fabs(p.coef[k]) * std::hypot(zr, zi);
+      const Real nr = zr * got.roots[i].re - zi * got.roots[i].im;
+      zi = zr * got.roots[i].im + zi * got.roots[i].re;
+      zr = nr;
+    }
+    EXPECT_LE(std::hypot(re, im) / size, 1e-12L) << describe(got);
+  }
+}
+
 }  // namespace
 }  // namespace equation

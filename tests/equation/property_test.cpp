@@ -207,7 +207,9 @@ TEST_F(Property, PolynomialsFromKnownRoots) {
       {1.0L, 1.0L, 0},         // integers: exact, every one
       {0.995L, 0.99L, 1e-7L},  // rationals: high degrees leave 32 bits, Bairstow takes over
       {0.99L, 0.99L, 1e-12L},  // Gaussian
-      {0.985L, 0.985L, 0},     // multiple roots: exact where the searches stay in 32 bits
+      // multiple roots: exact where the searches stay in 32 bits; a repeated root that only
+      // Bairstow reaches is conditioned like eps^(1/m): 7.8e-7 for the worst one of the sweep.
+      {0.985L, 0.985L, 1e-6L},
       // reals: near 1e-3 the absolute epsRoot takes a product of small roots below 1e-10 for
       // a root 0, and epsDiscriminant merges pairs closer than 1e-5: errors up to 2e-3.
       {0.995L, 0.99L, 1e-2L},
