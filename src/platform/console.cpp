@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -227,6 +228,20 @@ int readKey() {
 
 bool keyPressed() {
   return current->keyPressed();
+}
+
+Key readWholeKey() {
+  Key key;
+  key.code = readKey();
+  if (key.code == 0) {
+    key.extended = true;
+    key.code = readKey();
+  }
+  return key;
+}
+
+void waitForAnyKey() {
+  (void)readWholeKey();
 }
 
 std::string readLine(std::size_t maxLength) {
