@@ -1,0 +1,22 @@
+// base/file_io.h: the two safe ways the programs touch files. Reading opens without blocking
+// and accepts only regular files, so a FIFO, a device or a directory in place of a data file
+// behaves like a missing file instead of hanging. Writing replaces a file through a temporary
+// file in the same directory, so a failed write never destroys the previous contents.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Opens `path` for binary reading when it is a regular file; nullptr otherwise (missing,
+// unreadable, FIFO, device, directory). The caller closes the stream.
+std::FILE* openRegularFile(const std::string& path);
+
+// Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
+// `path`. False when any step fails; `path` is then exactly as it was and no temporary file
+// is left behind.
+bool replaceFile(const std::string& path, std::string_view bytes);
+
+}  // namespace base
