@@ -1,6 +1,7 @@
 #include "matrix/config.h"
 
 #include "base/data_files.h"
+#include "matrix/entry.h"
 
 namespace matrix {
 namespace {
@@ -12,6 +13,7 @@ const Tolerances& tolerances() {
 }
 void setTolerances(const Tolerances& t) {
   state = t;
+  resetRandomGenerator();
 }
 
 void startup() {
@@ -21,6 +23,7 @@ void startup() {
   std::uint8_t decimals = 4;
   base::readByteRecords("ZOR.DTA", {&decimals});
   state = t;
+  resetRandomGenerator();
 }
 
 }  // namespace matrix

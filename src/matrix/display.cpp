@@ -1,3 +1,6 @@
+// Matrix display: the bracket frame of a small matrix, centred decimal or rational rows for the
+// screen and the printer alike, the column-by-column browser for larger ones, and the frame of
+// a small result screen, whose title and key bar the caller supplies.
 #include "matrix/display.h"
 
 #include <cstdio>
@@ -26,36 +29,6 @@ constexpr int kExtended = 256;  // added to a scan code to tell it from an ordin
 
 // The column view moves its status row right once the frame reaches row 22.
 constexpr int kWideStatusRows = 17;
-
-const char* const kTitles[10] = {
-    "",
-    " INVERSE MATRIX OF M ",
-    " TRIANGULAR FORM OF M ",
-    " EIGENVALUES ",
-    " CHARACTERISTIC POLYNOMIAL ",
-    " M ^ ",
-    " SIMILAR MATRIX TO M ",
-    " MINIMAL POLYNOMIAL ",
-    " EIGENVECTORS ",
-    " JORDAN FORM ",
-};
-
-const char* const kKeyLines[10] = {
-    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
-    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
-    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
-    "  F2: Save   F3: New matrix    F4: Rat.  F5: End   F7: Back  ",
-    " F2: Save   F3: New matrix   F4: Rat.  F7: Back  F10: Factor ",
-    " F2: Save   F3: New matrix  F4: Rat.  F7: Back    F8: Switch ",
-    " F2: Save   F3: New matrix   F4: Rat.  F7: Back   F8: Switch ",
-    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
-    "    F3: New matrix     F4: Rat.     F7: Back      F5: End    ",
-    " F3: New matrix  F4: Rat.  F7: Back   F8: Switch  F10: Basis ",
-};
-
-bool validOp(int op) {
-  return op >= 0 && op <= 9;
-}
 
 std::string blanks(int n) {
   return std::string(n > 0 ? static_cast<std::size_t>(n) : 0, ' ');
@@ -104,13 +77,6 @@ int readCommandKey() {
 }
 
 }  // namespace
-
-std::string resultFrameTitle(int op, int power) {
-  if (!validOp(op)) return {};
-  std::string title = kTitles[op];
-  if (op == 5) title += std::to_string(power) + " ";
-  return title;
-}
 
 void showMatrix(const Matrix& m, const DisplaySettings& settings) {
   const screen::Layout layout = screen::columnLayout(m);
@@ -243,11 +209,10 @@ void columnView(const Matrix& m, const DisplaySettings& settings, int w, int d) 
   }
 }
 
-void showResultFrame(const Matrix& m, const DisplaySettings& settings, int op,
-                     const screen::ScreenImage& background) {
-  const std::string title = resultFrameTitle(op, settings.power);
+void showResultFrame(const Matrix& m, const DisplaySettings& settings, std::string_view title,
+                     std::string_view keyBar, const screen::ScreenImage& background) {
   screen::showImage(background);
-  if (op != 0 && !title.empty()) {
+  if (!title.empty()) {
     platform::setWindow(10, 5, 71, 21);
     platform::setColours(1, 7);
     platform::gotoXY((62 - static_cast<int>(title.size())) / 2, 9);
@@ -259,10 +224,8 @@ void showResultFrame(const Matrix& m, const DisplaySettings& settings, int op,
   showMatrix(m, settings);
   platform::setWindow(10, 22, 71, 22);
   platform::setColours(7, 0);
-  if (validOp(op)) {
-    platform::gotoXY(1, 1);
-    platform::write(kKeyLines[op]);
-  }
+  platform::gotoXY(1, 1);
+  platform::write(keyBar);
   platform::setWindow(11, 14, 69, 20);
   platform::setColours(2, 7);
 }

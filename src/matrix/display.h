@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/display_settings.h"
 #include "base/matrix.h"
@@ -13,10 +14,10 @@ namespace matrix {
 
 void showMatrix(const Matrix& m, const DisplaySettings& settings);
 void columnView(const Matrix& m, const DisplaySettings& settings, int w, int d);
-// Draws the result screen of operation op (0..9) and leaves window (11,14,69,20) in light grey
-// on green for the caller.
-void showResultFrame(const Matrix& m, const DisplaySettings& settings, int op,
-                     const screen::ScreenImage& background);
-std::string resultFrameTitle(int op, int power);
+// Draws the result screen around a small matrix: the background, the title centred over the
+// result area (none when empty), M and the key bar on the status line; leaves window
+// (11,14,69,20) in light grey on green for the caller.
+void showResultFrame(const Matrix& m, const DisplaySettings& settings, std::string_view title,
+                     std::string_view keyBar, const screen::ScreenImage& background);
 
 }  // namespace matrix

@@ -219,4 +219,9 @@ int randomRange() {
   return range;
 }
 
+void resetRandomGenerator() {
+  range = 5;
+  generations = 0;
+}
+
 }  // namespace matrix

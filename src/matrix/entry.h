@@ -27,5 +27,7 @@ void fillAtRandom(Matrix& m);
 
 // The random range k of the next generation (starts at 5, lives for the run).
 int randomRange();
+// Back to the state of a fresh start: range 5, no generation yet (matrix::startup).
+void resetRandomGenerator();
 
 }  // namespace matrix

@@ -1,3 +1,5 @@
+// Parsing of the integers typed for an order or an exponent: blanks, a sign, decimal digits or
+// "$" and hexadecimal digits, saturating far beyond every range a caller checks.
 #include "shell/integer_text.h"
 
 namespace shell {

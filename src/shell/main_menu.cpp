@@ -1,3 +1,6 @@
+// The main menu: M on SCREEN1, the result cache and display settings of one visit, and the
+// dispatch of each key to an operation's result screen or to a menu action. What the menu
+// shares with the result screens (status line, column view, printing, saving) is in services.
 #include "shell/main_menu.h"
 
 #include <memory>
@@ -5,21 +8,22 @@
 
 #include "matrix/algorithms.h"
 #include "matrix/display.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 #include "screen/images.h"
 #include "shell/integer_text.h"
+#include "shell/operations.h"
 #include "shell/result_cache.h"
+#include "shell/services.h"
 
 namespace shell {
 namespace {
 
-constexpr int kScanF1 = 59, kScanF2 = 60, kScanF3 = 61, kScanF4 = 62, kScanF5 = 63;
-constexpr int kScanF6 = 64, kScanAltI = 23, kScanAltP = 25, kScanAltL = 38, kScanAltT = 20;
-constexpr int kExtended = 256;  // added to a scan code to tell it from an ordinary key
+namespace keys = platform::keys;
 
-constexpr int kScreenLineWidth = 56;
-constexpr int kWideFormatRows = 17;
+constexpr int kOpPower = 5;
+constexpr int kOpSimilar = 6;
 
 // The buffers of one visit, allocated together when the menu starts.
 struct MenuBuffers {
@@ -28,40 +32,11 @@ struct MenuBuffers {
   screen::CellOrder endOrder{};
 };
 
-void selectStatusLine() {
-  platform::setWindow(11, 22, 69, 22);
-  platform::setColours(7, 0);
-}
-
-void writeStatus(std::string_view text) {
-  selectStatusLine();
-  platform::gotoXY(1, 1);
-  platform::write(text);
-  platform::present();
-}
-
-// M in the matrix window, or the hint that F6 shows it column by column.
-void drawMatrixWindow(const Matrix& m, const DisplaySettings& settings, bool transposed) {
-  platform::setWindow(11, 3, 69, 9);
-  platform::setColours(1, 7);
-  platform::clearWindow();
-  if (!largeLayout(m)) {
-    matrix::showMatrix(m, settings);
-    return;
-  }
-  for (int i = 0; i < 3; ++i) platform::lineEnd();
-  if (transposed)
-    platform::write("    PRESS [F6] TO SEE THE MATRIX COLUMN BY COLUMN");
-  else
-    platform::write("       PRESS [F6] TO SEE THE MATRIX COLUMN BY COLUMN  ");
-}
-
-// A digit, or kExtended + the scan code of an extended key; other ordinary keys are skipped.
-int readMenuKey() {
+// A digit or an extended key; other ordinary keys are skipped.
+platform::Key readMenuKey() {
   for (;;) {
-    const int key = platform::readKey();
-    if (key >= '0' && key <= '9') return key;
-    if (key == 0) return kExtended + platform::readKey();
+    const platform::Key key = platform::readWholeKey();
+    if (key.extended || (key.code >= '0' && key.code <= '9')) return key;
   }
 }
 
@@ -76,124 +51,148 @@ bool askPower(int& n) {
   return true;
 }
 
-void printMatrix(const Matrix& m, DisplaySettings& settings, ResultCache& cache) {
-  if (cache.printed[kSlotMatrixM]) return;
-  settings.toScreen = false;
-  settings.lineWidth = static_cast<std::uint8_t>(printerWidth());
-  screen::writeTitleRule(" MATRIX M ", settings);
-  platform::printerLineEnd();
-  matrix::showMatrix(m, settings);
-  platform::printerLineEnd();
-  settings.toScreen = true;
-  settings.lineWidth = kScreenLineWidth;
-  cache.printed[kSlotMatrixM] = true;
-}
+class Menu {
+ public:
+  Menu(Matrix& m, const Pictures& pictures)
+      : m_(m),
+        pictures_(pictures),
+        buffers_(std::make_unique<MenuBuffers>()),
+        ctx_{m, buffers_->cache, settings_, newMatrix_, redraw_, pictures, buffers_->endOrder} {
+    buffers_->endOrder = pictures.esfarela;
+    cache().clear();
+    cache().jordanForm.rows = m.rows;
+    cache().jordanForm.cols = m.cols;
+    settings_.lineWidth = kScreenLineWidth;
+    settings_.rational = false;
+    settings_.toScreen = true;
+    settings_.mode = 1;
+    settings_.power = static_cast<std::int8_t>(m.rows);
+  }
+
+  void run() {
+    screen::wipeFromEdges(pictures_.screen[1]);
+    drawMatrixWindow(false);
+    saveMenuScreen();
+    while (!newMatrix_) {
+      if (redraw_ && !largeLayout(m_)) {
+        drawMatrixWindow(false);
+        saveMenuScreen();
+        redraw_ = false;
+      }
+      const platform::Key key = readMenuKey();
+      if (key.extended)
+        functionKey(key.code);
+      else
+        openOperation(key.code - '0');
+      screen::showImage(menuScreen());
+    }
+  }
+
+ private:
+  ResultCache& cache() { return buffers_->cache; }
+  screen::ScreenImage& menuScreen() { return buffers_->menuScreen; }
+  void saveMenuScreen() { screen::saveScreen(menuScreen()); }
+
+  // M in the matrix window, or the hint that F6 shows it column by column.
+  void drawMatrixWindow(bool transposed) {
+    platform::setWindow(11, 3, 69, 9);
+    platform::setColours(1, 7);
+    platform::clearWindow();
+    if (!largeLayout(m_)) {
+      matrix::showMatrix(m_, settings_);
+      return;
+    }
+    for (int i = 0; i < 3; ++i) platform::lineEnd();
+    if (transposed)
+      platform::write("    PRESS [F6] TO SEE THE MATRIX COLUMN BY COLUMN");
+    else
+      platform::write("       PRESS [F6] TO SEE THE MATRIX COLUMN BY COLUMN  ");
+  }
+
+  void openOperation(int op) {
+    if (!hasResultScreen(op)) return;
+    if (op == kOpPower) {
+      int n = 0;
+      if (!askPower(n)) return;
+      settings_.power = static_cast<std::int8_t>(n);
+    }
+    if (!largeLayout(m_) && op != kOpSimilar)
+      drawResultFrame(op, m_, settings_, pictures_.screen[2]);
+    runResultScreen(op, ctx_);
+  }
+
+  void functionKey(int scan) {
+    switch (scan) {
+      case keys::kF1:
+        writeStatus(kNarrowStatusLine,
+                    std::string(" Loading help files...                   ") + "                 ");
+        screen::showHelpPages(menuScreen());
+        break;
+      case keys::kF2:
+        saveMatrixFlow(m_,
+                       {33, " Matrix  name? ", menuScreen(), true, kNarrowStatusLine.errorLayout});
+        break;
+      case keys::kF3:
+        newMatrix_ = true;
+        break;
+      case keys::kF4:
+        rationalView();
+        break;
+      case keys::kF5:
+        screen::confirmEnd(27, 14, 7, pictures_.startupRow, menuScreen(), buffers_->endOrder,
+                           pictures_.startupScreen);
+        break;
+      case keys::kF6:
+        showColumnView(m_, m_.rows, settings_);
+        settings_.rational = false;
+        break;
+      case keys::kAltI:
+      case keys::kAltP:
+        if (!cache().printed[kSlotMatrixM])
+          printJob(settings_, [this] { printMatrixOnce(m_, settings_, cache()); });
+        break;
+      case keys::kAltL:
+        printerLineFeed(settings_);
+        break;
+      case keys::kAltT:
+        cache().clear();
+        matrix::transpose(m_);
+        drawMatrixWindow(true);
+        saveMenuScreen();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // F4: a small M is redrawn in rational on the menu and stays so; for a large one the flag
+  // is armed for the next F6 and the result screens opened meanwhile.
+  void rationalView() {
+    writeStatus(kNarrowStatusLine,
+                std::string(" Formating matrix elements...            ") + "                 ");
+    settings_.rational = true;
+    if (largeLayout(m_)) return;
+    drawMatrixWindow(false);
+    settings_.rational = false;
+    selectStatusLine(kNarrowStatusLine);
+    platform::write(std::string(" F1: Help  F2: Save    F3: New matrix    ") + "F4: Rat.  F5: End");
+    saveMenuScreen();
+  }
+
+  Matrix& m_;
+  const Pictures& pictures_;
+  std::unique_ptr<MenuBuffers> buffers_;
+  DisplaySettings settings_;
+  bool newMatrix_ = false;
+  bool redraw_ = false;
+  const ScreenContext ctx_;
+};
 
 }  // namespace
 
 void mainMenu(Matrix& m, const Pictures& pictures) {
-  const auto buffers = std::make_unique<MenuBuffers>();
-  ResultCache& cache = buffers->cache;
-  screen::ScreenImage& menuScreen = buffers->menuScreen;
-  buffers->endOrder = pictures.esfarela;
-  cache.empty();
-  cache.jordanForm.rows = m.rows;
-  cache.jordanForm.cols = m.cols;
-
-  DisplaySettings settings;
-  settings.lineWidth = kScreenLineWidth;
-  settings.rational = false;
-  settings.toScreen = true;
-  settings.mode = 1;
-  settings.power = static_cast<std::int8_t>(m.rows);
-
-  screen::wipeFromEdges(pictures.screen[1]);
-  drawMatrixWindow(m, settings, false);
-  screen::saveScreen(menuScreen);
-
-  bool newMatrix = false;
-  bool redraw = false;
-  const ScreenContext ctx{m, cache, settings, newMatrix, redraw, pictures, buffers->endOrder};
-
-  while (!newMatrix) {
-    if (redraw && !largeLayout(m)) {
-      drawMatrixWindow(m, settings, false);
-      screen::saveScreen(menuScreen);
-      redraw = false;
-    }
-    const int key = readMenuKey();
-    if (key < kExtended) {
-      const int op = key - '0';
-      if (hasResultScreen(op)) {
-        int n = 0;
-        if (op == 5 && !askPower(n)) {
-          screen::showImage(menuScreen);
-          continue;
-        }
-        if (op == 5) settings.power = static_cast<std::int8_t>(n);
-        if (!largeLayout(m) && op != 6)
-          matrix::showResultFrame(m, settings, op, pictures.screen[2]);
-        runResultScreen(op, ctx);
-      }
-    } else {
-      switch (key - kExtended) {
-        case kScanF1:
-          writeStatus(std::string(" Loading help files...                   ") +
-                      "                 ");
-          screen::showHelpPages(menuScreen);
-          break;
-        case kScanF2:
-          // Saving M belongs to the disk catalog; until it is linked here F2 does nothing.
-          break;
-        case kScanF3:
-          newMatrix = true;
-          break;
-        case kScanF4:
-          writeStatus(std::string(" Formating matrix elements...            ") +
-                      "                 ");
-          settings.rational = true;
-          if (!largeLayout(m)) {
-            drawMatrixWindow(m, settings, false);
-            settings.rational = false;
-            selectStatusLine();
-            platform::write(std::string(" F1: Help  F2: Save    F3: New matrix    ") +
-                            "F4: Rat.  F5: End");
-            screen::saveScreen(menuScreen);
-          }
-          break;
-        case kScanF5:
-          screen::confirmEnd(27, 14, 7, pictures.startupRow, menuScreen, buffers->endOrder,
-                             pictures.startupScreen);
-          break;
-        case kScanF6:
-          selectStatusLine();
-          platform::clearWindow();
-          if (m.rows <= kWideFormatRows)
-            platform::write(" Formating matrix elements...                           ");
-          else
-            platform::write("                  Formating matrix elements...          ");
-          matrix::showMatrix(m, settings);
-          settings.rational = false;
-          break;
-        case kScanAltI:
-        case kScanAltP:
-          printMatrix(m, settings, cache);
-          break;
-        case kScanAltL:
-          platform::printerLineEnd();
-          break;
-        case kScanAltT:
-          cache.empty();
-          matrix::transpose(m);
-          drawMatrixWindow(m, settings, true);
-          screen::saveScreen(menuScreen);
-          break;
-        default:
-          break;
-      }
-    }
-    screen::showImage(menuScreen);
-  }
+  const auto menu = std::make_unique<Menu>(m, pictures);
+  menu->run();
 }
 
 }  // namespace shell

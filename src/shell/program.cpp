@@ -1,14 +1,17 @@
+// Start-up of mcalc and its main loop: the module start-up steps in their fixed order, the
+// pictures loaded once, the command-line shortcut, the title sequence, and the passes that
+// define M and hand it to the main menu.
 #include "shell/program.h"
 
 #include <memory>
 
 #include "base/data_files.h"
-#include "base/file_names.h"
 #include "base/matrix.h"
 #include "equation/solver.h"
 #include "jordan/config.h"
 #include "matrix/config.h"
 #include "matrix/entry.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/config.h"
 #include "screen/dialogs.h"
@@ -16,6 +19,7 @@
 #include "shell/integer_text.h"
 #include "shell/main_menu.h"
 #include "shell/pictures.h"
+#include "shell/services.h"
 #include "spectral/config.h"
 
 namespace shell {
@@ -24,15 +28,6 @@ namespace {
 // The orders typed in the definition dialog or given on the command line: 2..20.
 bool validOrder(long n) {
   return n >= 2 && n <= 20;
-}
-
-void startModules() {
-  screen::startup();
-  matrix::startup();
-  equation::startup();
-  spectral::spectralStartup();
-  jordan::startup();
-  resultScreensStartup();
 }
 
 // The shell's own reading of ZOR.DTA: byte 2 decides the title shading.
@@ -60,7 +55,7 @@ void titleSequence(const Pictures& p, bool shading) {
     platform::pause(5000);
   }
   screen::wipeFromCentre(p.screen[5]);
-  if (platform::readKey() == 0) platform::readKey();  // one key, an extended one read whole
+  platform::waitForAnyKey();
 }
 
 // Asks how M is to be defined until the answer is usable: the way and the order or name.
@@ -85,13 +80,21 @@ void defineInteractively(const Pictures& p, char& way, int& order, std::string& 
       else
         order = static_cast<int>(n);
     } else {
-      for (char c : text)
-        if (!base::isFileNameChar(c)) screen::showError(6, 1, failed);
+      failed = !checkFileName(text, kNarrowStatusLine.errorLayout, nullptr);
     }
   } while (text == screen::kEscText || failed);
 }
 
 }  // namespace
+
+void startModules() {
+  screen::startup();
+  matrix::startup();
+  equation::startup();
+  spectral::spectralStartup();
+  jordan::startup();
+  resultScreensStartup();
+}
 
 Shortcut parseCommandLine(const std::vector<std::string>& args) {
   Shortcut s;

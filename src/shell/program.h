@@ -17,6 +17,11 @@ struct Shortcut {
   std::string name;
 };
 
+// Every module's start-up step in the fixed order. Each puts its state back to its defaults,
+// the random generator's included, then reads its records of the data files of the current
+// directory; so this is also the one reset of all module state for tests and replays.
+void startModules();
+
 Shortcut parseCommandLine(const std::vector<std::string>& args);
 
 // Runs the program; it ends only through platform::endProgram or a run-time error report.

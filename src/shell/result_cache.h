@@ -41,7 +41,7 @@ struct ResultCache {
   Matrix jordanBasis;          // slot 10
 
   // Forgets every result and every print: M has changed.
-  void empty() {
+  void clear() {
     computed.fill(false);
     printed.fill(false);
   }

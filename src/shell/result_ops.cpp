@@ -2,12 +2,14 @@
 // inverse, triangular form, the power M^n and a matrix similar to M. The frame
 // (result_frame.cpp) does the rest: headings, key bars, status texts, standard keys, printing.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "matrix/algorithms.h"
 #include "matrix/display.h"
 #include "matrix/entry.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 #include "screen/number_text.h"
@@ -59,7 +61,9 @@ class DeterminantScreen final : public ResultScreen {
     return true;
   }
 
-  void printResult(const DisplaySettings& printer) override {
+  bool resultInRange() const override { return std::isfinite(cache().detValue); }
+
+  void printResult(const ResultView&, const DisplaySettings& printer) override {
     const std::string indent = screen::blanks(std::max(1, (printer.lineWidth - 30) / 2));
     platform::printerWrite(indent +
                            "Rank of M = " + valueText(cache().rankValue, printer.rational));
@@ -92,19 +96,9 @@ class MatrixResultScreen : public ResultScreen {
 
   // The notice that M has no inverse (also for a negative power); one key closes the screen.
   bool showNoInverse() {
-    if (large()) {
-      platform::gotoXY(1, 3);
-      platform::write("                   MATRIX WITHOUT INVERSE ");
-    } else {
-      for (int i = 0; i < 3; ++i) platform::lineEnd();
-      platform::write("                  MATRIX WITHOUT INVERSE");
-    }
-    waitForKey();
+    showNotice("                  MATRIX WITHOUT INVERSE",
+               "                   MATRIX WITHOUT INVERSE ");
     return false;
-  }
-
-  void printResult(const DisplaySettings& printer) override {
-    matrix::showMatrix(*resultMatrix(), printer);
   }
 };
 
@@ -220,12 +214,12 @@ class SimilarScreen final : public MatrixResultScreen {
       clearResultArea();
       for (int i = 0; i < 3; ++i) platform::lineEnd();
       platform::write("                  THE MATRIX P HAS NO INVERSE ");
-      waitForKey();
+      platform::waitForAnyKey();
       return false;
     }
     matrix::multiply(q, mCopy(), q);
     matrix::multiply(q, p, q);
-    if (!large()) matrix::showResultFrame(mCopy(), settings(), 6, pictures.screen[2]);
+    if (!large()) drawResultFrame(op(), mCopy(), settings(), pictures.screen[2]);
     return true;
   }
 

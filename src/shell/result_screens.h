@@ -10,16 +10,14 @@
 
 #include "base/display_settings.h"
 #include "base/matrix.h"
+#include "platform/keys.h"
 #include "screen/images.h"
+#include "shell/operations.h"
 #include "shell/pictures.h"
 #include "shell/result_cache.h"
+#include "shell/services.h"
 
 namespace shell {
-
-// Start-up step of the result screens: ZOR.DTA bytes 1-3, byte 3 kept as the printer width.
-void resultScreensStartup();
-int printerWidth();
-void setPrinterWidth(int width);  // start-up and tests only
 
 // What a result screen receives from the main menu.
 struct ScreenContext {
@@ -40,9 +38,12 @@ inline bool largeLayout(const Matrix& m) {
 // Operations that have a screen so far; the menu ignores the digits of the others.
 bool hasResultScreen(int op);
 // Runs the screen of operation op in the layout M's rows choose. In the small layout the caller
-// has drawn the result frame already (matrix::showResultFrame), except for operation 6, whose
-// screen draws it once P is known.
+// has drawn the result frame already (drawResultFrame), except for operation 6, whose screen
+// draws it once P is known.
 void runResultScreen(int op, const ScreenContext& ctx);
+// The small layout's frame of operation op around M: SCREEN2, the title, M and the key bar.
+void drawResultFrame(int op, const Matrix& m, const DisplaySettings& settings,
+                     const screen::ScreenImage& background);
 
 // The operations' screens, called by runResultScreen. A later operation adds its function
 // here and its case there.
@@ -56,22 +57,17 @@ void runSimilarScreen(const ScreenContext& ctx);      // 6
 // reports failure without a word.
 bool loadSecondMatrix(Matrix& p, const std::string& name);
 
-// The texts written on the status line while a result is computed.
-enum class StatusText {
-  Determinant,
-  Rank,
-  Inverse,
-  Triangular,
-  CharPolynomial,
-  Eigenvalues,
-  Minimal,
-  Jordan,
-  JordanBasis,
-  Similar,  // large layout only
+// One result of a screen as the standard keys see it: its cache slot (whose `printed` entry
+// Alt+P sets), the matrix F2 saves, F8 makes the new M and F9 browses (none for a text
+// result), the print title and the key bar. A screen's main view comes from the operation
+// table; the Jordan screen adds the basis view (slot 10) and passes it to viewKey.
+struct ResultView {
+  int slot = 0;
+  const Matrix* matrix = nullptr;
+  std::string printTitle;
+  std::string_view keyBar;
+  bool f9Clears = false;  // rational reset after the column view of the result
 };
-std::string_view statusText(StatusText which, bool large);
-// Key bar of operation 0..10 (10: the basis related to the Jordan form).
-std::string_view keyBar(int op, bool large);
 
 // The common frame. A screen derives from it, supplies the hooks and calls run().
 class ResultScreen {
@@ -92,11 +88,16 @@ class ResultScreen {
   virtual bool open();
   // The cached results the operation needs, through computeSlot. False closes the screen.
   virtual bool compute() { return true; }
+  // False when the result holds a value that is not a finite number: the frame then shows the
+  // out-of-range notice instead of the result and closes the screen. By default the result
+  // matrix is checked; a screen with values of its own checks them.
+  virtual bool resultInRange() const;
   // Draws the result into the selected result area (cursor at its top left). False closes
   // the screen: a notice has been shown and its key read.
   virtual bool show() = 0;
-  // Writes the result to the printer, after its print title.
-  virtual void printResult(const DisplaySettings& printer) = 0;
+  // Writes the result of `view` to the printer, after its print title. By default the view's
+  // matrix.
+  virtual void printResult(const ResultView& view, const DisplaySettings& printer);
   // The matrix F2 saves, F8 makes the new M and F9 browses; none for text results.
   virtual const Matrix* resultMatrix() const { return nullptr; }
   // Keys of the operation's own, tried before the standard ones (scan code); true if handled.
@@ -110,26 +111,28 @@ class ResultScreen {
 
   // Frame services for the operations.
   int op() const { return op_; }
+  const Operation& info() const { return operation(op_); }
   bool large() const { return large_; }
-  bool matrixKind() const;
+  bool matrixKind() const { return info().kind == ResultKind::Matrix; }
   const Matrix& mCopy() const { return *m_; }
   ResultCache& cache() const { return ctx_.cache; }
   DisplaySettings& settings() { return settings_; }
   const ScreenContext& context() const { return ctx_; }
-  int errorLayout() const { return large_ ? 1 : 2; }
+  const StatusLine& statusLine() const { return large_ ? kNarrowStatusLine : kWideStatusLine; }
+  int errorLayout() const { return statusLine().errorLayout; }
+  // The screen's own result as the standard keys see it, from the operation table.
+  ResultView mainView() const;
 
-  void selectStatusLine() const;
   // Status text at the start of the status line, presented at once so that it stays visible
   // while the computation runs.
-  void writeStatus(std::string_view text) const;
+  void writeStatus(std::string_view text) const { shell::writeStatus(statusLine(), text); }
   void writeStatus(StatusText which) const { writeStatus(statusText(which, large_)); }
-  void writeKeyBar() const;
+  void writeKeyBar() const { writeKeyBar(keyBar(op_, large_)); }
+  void writeKeyBar(std::string_view bar) const;
   void selectResultArea() const;
   void clearResultArea() const;
   // Page frame (text results) or green panel with the top line (matrix results).
   void drawLargeHeading() const;
-  std::string largeHeading() const;
-  std::string printTitle() const;
 
   // The slot's result: computed with its status text unless the cache holds it. fill returns
   // false when the result cannot be had; the slot then stays empty and so does this.
@@ -152,18 +155,24 @@ class ResultScreen {
   void rationalRedraw();
   void leave() { leave_ = true; }
 
-  // One key; an extended key is read whole.
-  static void waitForKey();
-  // M (once per matrix) then this screen's result (once per slot) on the printer.
-  void print();
-  void printMatrixM(DisplaySettings& printer) const;
-  // F2 on a matrix result: the name prompt, the character check, then the save hook.
-  // F6/F9: the formatting text, then the column view of m.
-  void columnView(const Matrix& m);
+  // A one-line notice in the result area (three lines down in the small layout, on row 3 of
+  // the large one), then one key.
+  void showNotice(std::string_view smallText, std::string_view largeText);
+  // The notice for a result that is not a finite number.
+  void showOutOfRange();
+
+  // The standard keys on `view`: F2 save, F8 switch, F9 column view, Alt+I/Alt+P print,
+  // Alt+L, and the F3, F5, F6 and F7 every screen has. True when scan was one of them. A view
+  // whose matrix is not finite refuses F2, F8 and printing with the out-of-range notice.
+  bool viewKey(const ResultView& view, int scan);
+  // M (once per matrix) then the view's result (once per slot) on the printer.
+  void print(const ResultView& view);
+  // The view's matrix for F2, F8 and printing; none for a text result, and none, after the
+  // out-of-range notice, for a matrix that is not finite.
+  const Matrix* usableMatrix(const ResultView& view);
 
  private:
   void keyLoop();
-  void handleKey(int scan);
   void afterKey();
 
   int op_;

@@ -151,3 +151,20 @@ TEST(Startup, DamagedDataFilesStopStartUpWithAReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run replays alone: start-up puts the random generator back to its first state, so a
+// random M does not depend on the runs before it in the same process (here one whose order
+// of 12 changed the random range).
+TEST(Startup, ARandomMatrixDoesNotDependOnEarlierRuns) {
+  ScratchDir dir(true);
+  const McalcRun alone = runMcalc({"3", "7"}, "<F6><mark><Esc><F5>y");
+  (void)runMcalc({"3", "12"}, "<F5>y");
+  const McalcRun after = runMcalc({"3", "7"}, "<F6><mark><Esc><F5>y");
+  ASSERT_EQ(alone.marks.size(), 1u);
+  ASSERT_EQ(after.marks.size(), 1u);
+  EXPECT_EQ(after.marks[0], alone.marks[0]);
+}
+
+}  // namespace

@@ -250,24 +250,6 @@ TEST_F(Display, DamagedRecordsStayInsideTheRecord) {
   }
 }
 
-TEST_F(Display, ResultFrameTitles) {
-  struct Case {
-    int op, power;
-    const char* title;
-  };
-  const Case cases[] = {
-      {0, 2, ""},
-      {1, 2, " INVERSE MATRIX OF M "},
-      {4, 2, " CHARACTERISTIC POLYNOMIAL "},
-      {5, -3, " M ^ -3 "},
-      {5, 127, " M ^ 127 "},
-      {9, 2, " JORDAN FORM "},
-      {10, 2, ""},
-      {-1, 2, ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(matrix::resultFrameTitle(c.op, c.power), c.title) << c.op;
-}
-
 TEST_F(Display, ResultFrameOfThePowerScreen) {
   platform::HeadlessSession s;
   screen::ScreenImage background;
@@ -275,9 +257,9 @@ TEST_F(Display, ResultFrameOfThePowerScreen) {
     background[p] = 176;  // light shade
     background[p + 1] = 0x13;
   }
-  DisplaySettings settings = screenSettings();
-  settings.power = -3;
-  matrix::showResultFrame(sequence(3), settings, 5, background);
+  matrix::showResultFrame(sequence(3), screenSettings(), " M ^ -3 ",
+                          " F2: Save   F3: New matrix  F4: Rat.  F7: Back    F8: Switch ",
+                          background);
   expectGolden("result_frame_op5.txt", shownScreen(s));
   // " M ^ -3 " is 8 characters: window column (62 - 8) / 2 = 27, screen column 36, row 13.
   EXPECT_EQ(rawText(s, 36, 13, 8), " M ^ -3 ");

@@ -255,17 +255,6 @@ TEST_F(ShellTest, SimilarMatrixFlows) {
   }
 }
 
-// F2 on a matrix result saves it once the disk catalog is linked; until then it shows nothing
-// and asks nothing: the typed letters and Enter that follow are ignored keys of the screen.
-TEST_F(ShellTest, SaveKeyDoesNothingVisibleYet) {
-  Matrix m = small3();
-  Session s("1<mark><F2><mark>ab<Enter><mark><F7><F3>");
-  ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
-  EXPECT_EQ(s.mark(1), s.mark(0));
-  EXPECT_EQ(s.mark(2), s.mark(0));
-  EXPECT_EQ(s.backend().bells(), 0);
-}
-
 // From order 18 the column view's frame reaches the status line and its key help moves to
 // column 28: the formatting text written before it is indented so that no stray letters stay
 // in columns 26 and 27 (the menu's F6 and a large screen's F6 alike).

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "base/matrix.h"
-#include "matrix/config.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "screen/config.h"
 #include "screen/images.h"
 #include "shell/main_menu.h"
 #include "shell/pictures.h"
+#include "shell/program.h"
 #include "test_support.h"
 
 namespace shell_test {
@@ -80,13 +79,13 @@ class Session {
   RecordingBackend backend_;
 };
 
-// Default tolerances and configuration for every test.
+// Every module as a fresh start leaves it (built-in defaults, the random generator's first
+// state): the program's own start-up steps, run in a directory without data files.
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen::setConfig(screen::Config{});
-    matrix::setTolerances(matrix::Tolerances{});
-    shell::setPrinterWidth(80);
+    const testing_support::ScratchDir empty;
+    shell::startModules();
   }
 };
 
