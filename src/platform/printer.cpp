@@ -1,7 +1,8 @@
 // The printer device. Everything is bounded: open() is non-blocking (a FIFO without a reader
 // fails at once instead of waiting for one), the descriptor stays non-blocking, and a write
 // that makes no progress for kPrinterPatienceMs fails. A command is run by /bin/sh with its
-// output sent to /dev/null, so that it cannot write over the screen.
+// output sent to /dev/null and without a controlling terminal, so that it cannot write over
+// the screen.
 #include "platform/printer.h"
 
 #include <fcntl.h>
@@ -58,7 +59,10 @@ int startCommand(const std::string& command, pid_t& pid) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // In a session of its own the command has no controlling terminal: neither its output nor a
+  // prompt on /dev/tty can draw over the screen the program owns.
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
   char sh[] = "sh", dashC[] = "-c";
   std::string text = command;
   char* argv[] = {sh, dashC, text.data(), nullptr};

@@ -17,7 +17,8 @@ start_then_cat() {
 # The sanitizer build reports SEGV, BUS and FPE itself (status 1) after the terminal is restored.
 sanitizer_handles() { case $1 in SEGV | BUS | FPE) return 0 ;; esac; return 1; }
 
-for sig in TERM HUP INT QUIT USR1 USR2 ALRM XCPU VTALRM PROF SYS TRAP SEGV BUS FPE ILL ABRT; do
+signals="TERM HUP INT QUIT USR1 USR2 ALRM XCPU VTALRM PROF SYS TRAP IO PWR RTMIN+2 SEGV BUS FPE ILL ABRT"
+for sig in $signals; do
   start_then_cat 1 2
   wait_for "[ 1]"
   [ "$(pane '#{alternate_on}')" = 1 ] || fail "SIG$sig: mcalc is not on the alternate screen"
@@ -43,4 +44,4 @@ for sig in TERM HUP INT QUIT USR1 USR2 ALRM XCPU VTALRM PROF SYS TRAP SEGV BUS F
   [ "$(screen_text | grep -c "^typed-after-$sig\$")" -ge 2 ] || fail "SIG$sig: typed text does not echo"
   tmux kill-session -t "$SESSION"
 done
-echo "ok: the terminal is restored after SIGTERM, HUP, INT, QUIT, USR1, USR2, ALRM, XCPU, VTALRM, PROF, SYS, TRAP, SEGV, BUS, FPE, ILL and ABRT"
+echo "ok: the terminal is restored after each of $signals"
