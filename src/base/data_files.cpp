@@ -4,16 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "platform/platform.h"
 
 namespace base {
 namespace {
 
-// Reads `count` records of `size` bytes; false when the file does not open. A short file is
+// Reads `count` records of `size` bytes; false when the file does not open. Only a regular
+// file opens: a FIFO, device or directory of that name counts as missing. A short file is
 // reported before anything is stored, so no module runs with half-read values.
 bool readRecords(const char* fileName, std::size_t count, std::size_t size,
                  std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(fileName, "rb");
+  std::FILE* f = openRegularFile(fileName);
   if (!f) return false;
   bytes.assign(count * size, 0);
   std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);

@@ -21,6 +21,8 @@ class Backend {
   virtual std::uint32_t timeOfDayMs() = 0;
   virtual void bell() = 0;
   virtual void printerWrite(std::string_view text) = 0;
+  // True when a printer open or write failed since the last call; clears the record.
+  virtual bool takePrinterFailure() { return false; }
   // Ends the process: restores the terminal, shows stdoutText and stderrText, exits with code.
   [[noreturn]] virtual void endProcess(int code, std::string_view stdoutText,
                                        std::string_view stderrText) = 0;

@@ -112,6 +112,19 @@ void HeadlessBackend::pause(int milliseconds) {
       static_cast<std::uint32_t>((clockMs_ + static_cast<std::uint32_t>(milliseconds)) % 86400000u);
 }
 
+void HeadlessBackend::printerWrite(std::string_view text) {
+  if (printerFails_)
+    printerFailed_ = true;
+  else
+    printer_ += text;
+}
+
+bool HeadlessBackend::takePrinterFailure() {
+  const bool failed = printerFailed_;
+  printerFailed_ = false;
+  return failed;
+}
+
 std::uint32_t HeadlessBackend::timeOfDayMs() {
   return clockMs_;
 }

@@ -48,6 +48,9 @@ class HeadlessBackend : public Backend {
   int presents() const { return presents_; }
   std::size_t keysLeft() const { return keys_.size() - next_; }
   void setTimeOfDayMs(std::uint32_t ms) { clockMs_ = ms; }
+  // While set, the printer is not ready: printed text is dropped and the failure recorded for
+  // takePrinterFailure(), as the terminal's printer does with a target that fails.
+  void setPrinterFails(bool fails) { printerFails_ = fails; }
   // Called with every presented screen (paced transitions present after each step).
   std::function<void(const ScreenBuffer&)> onPresent;
 
@@ -58,7 +61,8 @@ class HeadlessBackend : public Backend {
   void pause(int milliseconds) override;
   std::uint32_t timeOfDayMs() override;
   void bell() override { ++bells_; }
-  void printerWrite(std::string_view text) override { printer_ += text; }
+  void printerWrite(std::string_view text) override;
+  bool takePrinterFailure() override;
   [[noreturn]] void endProcess(int code, std::string_view stdoutText,
                                std::string_view stderrText) override;
 
@@ -73,6 +77,8 @@ class HeadlessBackend : public Backend {
   std::vector<int> pauses_;
   long long pausedMs_ = 0;
   std::uint32_t clockMs_ = 12 * 3600 * 1000;
+  bool printerFails_ = false;
+  bool printerFailed_ = false;
   int bells_ = 0;
   int presents_ = 0;
   int cursorCol_ = 1, cursorRow_ = 1;

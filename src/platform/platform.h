@@ -66,9 +66,13 @@ std::uint32_t timeOfDayMs();
 // Makes the backend show the buffer now (paced transitions call it after each cell).
 void present();
 
-// The printer: plain text; lineEnd ends a printed line.
+// The printer: plain text; lineEnd ends a printed line. A printer that cannot be opened or
+// written never ends the program: the text is dropped and the failure recorded.
 void printerWrite(std::string_view text);
 void printerLineEnd();
+// Call after each print job: true when a printer open or write failed since the last call (the
+// rest of that job was dropped); clears the record, and the next print opens the target again.
+bool takePrinterFailure();
 
 // The output target of every view: the console at the cursor, or the printer.
 void emit(bool toScreen, std::string_view text);

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/printer.h"
 
 namespace platform {
 
-struct PrinterTarget {
-  std::string path = "PRINTER.TXT";  // appended to; a device such as /dev/usb/lp0 works too
-  std::string command;               // when not empty: printed text is piped into it
-};
-
 // Starts the terminal (alternate screen, raw keys) and installs itself as the backend. Returns
-// null after writing a one-line reason to stderr when the terminal cannot be used.
+// null after writing a one-line reason to stderr when the terminal cannot be used. The printer
+// target is opened (a command started) only when something is printed.
 std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer);
 
 }  // namespace platform

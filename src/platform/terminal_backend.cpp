@@ -5,9 +5,12 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,25 +37,106 @@ void restoreTerminal() {
   if (terminalActive.compare_exchange_strong(expected, false)) endwin();
 }
 
-void onFatalSignal(int sig) {
-  restoreTerminal();
-  signal(sig, SIG_DFL);
-  raise(sig);
+// What a signal handler needs to give the terminal back, prepared at start-up: a handler may
+// only make async-signal-safe calls (write, tcsetattr, sigaction, raise), so curses is out.
+char restoreText[512];
+std::size_t restoreLength = 0;
+struct SavedModes {
+  int fd;
+  termios modes;
+  bool saved;
+};
+SavedModes savedModes[2] = {{STDIN_FILENO, {}, false}, {STDOUT_FILENO, {}, false}};
+struct sigaction previousAction[NSIG];
+
+void restoreTerminalFromSignal() {
+  bool expected = true;
+  if (!terminalActive.compare_exchange_strong(expected, false)) return;
+  std::size_t done = 0;
+  while (done < restoreLength) {
+    const ssize_t n = ::write(STDOUT_FILENO, restoreText + done, restoreLength - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
+  }
+  for (const SavedModes& m : savedModes)
+    if (m.saved) tcsetattr(m.fd, TCSANOW, &m.modes);
 }
 
+bool isFault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+}
+
+// Restores the terminal, then hands the signal to the action that was there before (the
+// default one, or a sanitizer's report). A fault raised by the processor recurs when the
+// handler returns and so reaches that action with its own details; any other signal is raised
+// again and delivered as soon as the handler returns.
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  restoreTerminalFromSignal();
+  sigaction(sig, &previousAction[sig], nullptr);
+  if (!(isFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
+  errno = savedErrno;
+}
+
+// Guards every signal whose default action ends the process. One that is ignored, or already
+// has a handler of its own (a profiler's SIGPROF), does not end it and is left alone; behind
+// the crash signals a sanitizer's handler is kept. Installed before curses starts, so that
+// curses does not put handlers of its own on SIGINT and SIGTERM.
 void installGuards() {
+  static const int ending[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
+                               SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM,
+                               SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT};
+  static const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
   struct sigaction sa {};
-  sa.sa_handler = onFatalSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  sa.sa_sigaction = onFatalSignal;
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO;
+  auto guard = [&sa](int sig, bool behindHandler) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    const bool plain = (old.sa_flags & SA_SIGINFO) == 0;
+    if (plain && old.sa_handler == SIG_IGN) return;
+    if (!(plain && old.sa_handler == SIG_DFL) && !behindHandler) return;
+    previousAction[sig] = old;
     sigaction(sig, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a printer command that exits is reported as a write error
+  };
+  for (int sig : ending) guard(sig, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) guard(sig, false);
+  for (int sig : crashes) guard(sig, true);
+  // A write to a printer command that has ended, or beyond the file-size limit, fails and is
+  // reported instead of ending the program.
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   std::set_terminate([] {
     restoreTerminal();
     std::abort();
   });
   std::atexit(restoreTerminal);
+}
+
+// The escape strings that undo what curses set up: attributes, colours, cursor, keypad mode and
+// the alternate screen. CAN first ends any sequence the program was interrupted in.
+void prepareRestoreText() {
+  std::string text = "\x18";
+  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) text += s;
+  }
+  restoreLength = std::min(text.size(), sizeof restoreText);
+  std::memcpy(restoreText, text.data(), restoreLength);
+}
+
+// Signals that end the process, blocked while curses starts and the restore text is prepared.
+sigset_t guardedSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (int sig : {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH})
+    sigdelset(&set, sig);
+  return set;
 }
 
 // DOS numbers colours black, blue, green, cyan, red, magenta, brown, grey; curses has red at 1
@@ -139,8 +223,8 @@ chtype narrowGlyph(std::uint8_t ch) {
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(SCREEN* screen, const PrinterTarget& printer, std::FILE* printerFile)
-      : screen_(screen), printer_(printer), printerFile_(printerFile) {
+  TerminalBackend(SCREEN* screen, const PrinterTarget& printer)
+      : screen_(screen), printer_(printer) {
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     raw();
     noecho();
@@ -160,7 +244,7 @@ class TerminalBackend : public Backend {
 
   ~TerminalBackend() override {
     restoreTerminal();
-    closePrinter();
+    printer_.close();
   }
 
   void present(const ScreenBuffer& cells, int cursorCol, int cursorRow) override {
@@ -238,30 +322,14 @@ class TerminalBackend : public Backend {
 
   void bell() override { beep(); }
 
-  void printerWrite(std::string_view text) override {
-    if (!printerFile_) {
-      printerFile_ = std::fopen(printer_.path.c_str(), "a");
-      if (!printerFile_) runtimeError(kDiskWriteError, "printer: cannot open " + printer_.path);
-    }
-    std::string out = toTerminalText(text);
-    if (std::fwrite(out.data(), 1, out.size(), printerFile_) != out.size() ||
-        std::fflush(printerFile_) != 0) {
-      std::FILE* f = printerFile_;
-      printerFile_ = nullptr;
-      if (printer_.command.empty())
-        std::fclose(f);
-      else
-        pclose(f);
-      runtimeError(kDiskWriteError,
-                   "printer: write error on " +
-                       (printer_.command.empty() ? printer_.path : "| " + printer_.command));
-    }
-  }
+  void printerWrite(std::string_view text) override { printer_.write(toTerminalText(text)); }
+
+  bool takePrinterFailure() override { return printer_.takeFailure(); }
 
   [[noreturn]] void endProcess(int code, std::string_view stdoutText,
                                std::string_view stderrText) override {
     restoreTerminal();
-    closePrinter();
+    printer_.close();
     std::string out = toTerminalText(stdoutText);
     if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
     if (!stderrText.empty()) std::fwrite(stderrText.data(), 1, stderrText.size(), stderr);
@@ -281,15 +349,6 @@ class TerminalBackend : public Backend {
         out += utf8Encode(cp437ToUnicode(b));
     }
     return out;
-  }
-
-  void closePrinter() {
-    if (!printerFile_) return;
-    if (printer_.command.empty())
-      std::fclose(printerFile_);
-    else
-      pclose(printerFile_);
-    printerFile_ = nullptr;
   }
 
   short pairFor(int fg, int bg) {
@@ -445,8 +504,7 @@ class TerminalBackend : public Backend {
   }
 
   SCREEN* screen_;
-  PrinterTarget printer_;
-  std::FILE* printerFile_;
+  Printer printer_;
   bool utf8_ = true;
   bool colours16_ = false;
   bool shadowValid_ = true;
@@ -460,26 +518,21 @@ class TerminalBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
-  std::FILE* printerFile = nullptr;
-  if (!printer.command.empty()) {
-    printerFile = popen(printer.command.c_str(), "w");
-    if (!printerFile) {
-      std::fprintf(stderr, "mcalc: cannot start the printer command: %s\n",
-                   printer.command.c_str());
-      return nullptr;
-    }
-  }
   setlocale(LC_ALL, "");
   const char* term = std::getenv("TERM");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "mcalc: needs a terminal (standard input and output)\n");
-    if (printerFile) pclose(printerFile);
     return nullptr;
   }
+  for (SavedModes& m : savedModes) m.saved = tcgetattr(m.fd, &m.modes) == 0;
+  installGuards();
+  const sigset_t guarded = guardedSignals();
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &guarded, &before);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     std::fprintf(stderr, "mcalc: unknown terminal type TERM=%s\n", term ? term : "");
-    if (printerFile) pclose(printerFile);
     return nullptr;
   }
   set_term(screen);
@@ -487,14 +540,15 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
     endwin();
     delscreen(screen);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     std::fprintf(stderr, "mcalc: the terminal TERM=%s cannot address the cursor\n",
                  term ? term : "");
-    if (printerFile) pclose(printerFile);
     return nullptr;
   }
+  prepareRestoreText();
   terminalActive = true;
-  installGuards();
-  auto backend = std::make_unique<TerminalBackend>(screen, printer, printerFile);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  auto backend = std::make_unique<TerminalBackend>(screen, printer);
   installBackend(backend.get());
   return backend;
 }

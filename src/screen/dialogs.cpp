@@ -25,7 +25,7 @@ constexpr int kScanF5 = 63;
 // Texts are length-prefixed strings of at most 255 characters; the prompt stops growing there.
 constexpr std::size_t kMaxText = 255;
 
-constexpr std::array<std::string_view, 10> kErrors = {
+constexpr std::array<std::string_view, 11> kErrors = {
     "*** WRITING ERROR *** ",
     "*** READING ERROR *** ",
     "*** ERROR: File not found (MAT) ***",
@@ -36,6 +36,7 @@ constexpr std::array<std::string_view, 10> kErrors = {
     "*** ERROR: I can't calculate Jordan form in this case ***",
     "*** ERROR: I can't calculate the basis in this case ***",
     "*** ERROR: The P matrix has no inverse ***",
+    "*** ERROR: Printer not ready ***",
 };
 
 constexpr std::string_view kPTitle = "       SELECT THE WAY TO DEFINE THE MATRIX P      ";
@@ -136,6 +137,13 @@ void showStatusMessage(std::string_view message, int layout) {
 void showError(int code, int layout, bool& failed) {
   failed = true;
   showStatusMessage(errorText(code), layout);
+}
+
+bool showPrinterFailure(int layout) {
+  if (!platform::takePrinterFailure()) return false;
+  bool failed = false;
+  showError(kPrinterNotReady, layout, failed);
+  return true;
 }
 
 void showNotice(int x, int y, std::string_view text) {

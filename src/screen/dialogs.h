@@ -1,6 +1,6 @@
 // screen/dialogs.h: the small interactive pieces every screen shares: the End confirmation,
-// the error box with its ten messages, the text prompt, the notice box, the framed page of long
-// listings with its page break, the green panel, the title rule and the definition dialog.
+// the error box with its numbered messages, the text prompt, the notice box, the framed page of
+// long listings with its page break, the green panel, the title rule and the definition dialog.
 #pragma once
 
 #include <string>
@@ -18,14 +18,20 @@ inline const std::string kEscText(1, kEsc);
 std::string repeatChar(int n, char ch);  // at most 100 characters
 std::string blanks(int n);
 
-// Message `code` (1..10) of the error table.
+// Message `code` (1..11) of the error table.
 std::string_view errorText(int code);
+// The code of "*** ERROR: Printer not ready ***": a print job could not be printed.
+constexpr int kPrinterNotReady = 11;
 
 // Returns only when the answer is no; a yes dissolves finalImage in and ends the program.
 void confirmEnd(int x, int y, int background, int startRow, const ScreenImage& restoreImage,
                 const CellOrder& order, const ScreenImage& finalImage);
 // Bell, message in layout 1 (columns 11-69) or 2 (10-71) of row 22, failed := true, one key.
 void showError(int code, int layout, bool& failed);
+// After a print job: when the printer failed since the last check (platform::
+// takePrinterFailure), shows kPrinterNotReady in `layout` like showError and returns true. The
+// caller restores its screen, window and colours as after showError.
+bool showPrinterFailure(int layout);
 // The error box with a text of the caller's own (at most the field width is shown): bell,
 // light grey background, black blinking text, centred on row 22, one key. Leaves the window
 // on the status line; the caller restores screen, window and colours.

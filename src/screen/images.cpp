@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/file_io.h"
 #include "platform/platform.h"
 #include "screen/config.h"
 
@@ -16,10 +17,11 @@ namespace {
 
 constexpr int kStepMs = 5;
 
-// Reads the first 4000 bytes of a file; a missing file ends the program with the message the
-// user sees on the console, a short one is a damaged file.
+// Reads the first 4000 bytes of a file. A file that does not open as a regular file (missing,
+// unreadable, or a FIFO, device or directory of that name) ends the program with the message
+// the user sees on the console; a short one is a damaged file.
 void loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = base::openRegularFile(name);
   if (!f) {
     std::string line = std::string(1, '\a') + "*** " + kind + " FILE (" + name + ") NOT FOUND ***";
     platform::lineEnd();
@@ -61,11 +63,19 @@ void loadScreenImage(const char* name, ScreenImage& image) {
   loadRecord(name, image.data(), "SCREEN");
 }
 
+// Every entry is checked here, so that a damaged order stops the program when it is read and
+// not when a transition (the End dissolve, after a whole session) reaches the bad entry.
 void loadCellOrder(const char* name, CellOrder& order) {
   std::array<std::uint8_t, platform::kScreenBytes> raw{};
   loadRecord(name, raw.data(), "INDICES");
-  for (std::size_t i = 0; i < order.size(); ++i)
-    order[i] = static_cast<std::uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int k = raw[2 * i] | (raw[2 * i + 1] << 8);
+    if (k < 1 || k > 2000)
+      platform::runtimeError(platform::kRangeError, std::string(name) + ": damaged file, entry " +
+                                                        std::to_string(i + 1) + " is " +
+                                                        std::to_string(k) + ", outside 1..2000");
+    order[i] = static_cast<std::uint16_t>(k);
+  }
 }
 
 void showImage(const ScreenImage& image) {

@@ -9,11 +9,16 @@
 #include "base/matrix.h"
 #include "base/real.h"
 #include "platform/headless.h"
+#include "special_files.h"
 #include "test_support.h"
 
 namespace {
 
+using testing_support::makeSpecial;
+using testing_support::runInChild;
 using testing_support::ScratchDir;
+using testing_support::Special;
+using testing_support::specialName;
 
 std::vector<std::uint8_t> realRecords(std::initializer_list<Real> values) {
   std::vector<std::uint8_t> bytes;
@@ -89,6 +94,33 @@ TEST(DataFiles, MissingFileKeepsTheDefaults) {
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 8);
   EXPECT_EQ(c, 9);
+}
+
+// A FIFO, a directory or a device in place of a tolerance or configuration file is a file that
+// does not open: the defaults stay, silently, and start-up goes on at once. Each case runs in a
+// child with a time limit, since a FIFO without a writer can block open() for good.
+TEST(DataFiles, AFileThatIsNotRegularKeepsTheDefaults) {
+  for (const char* name : {"MATRICES.ERR", "ZOR.DTA"}) {
+    for (Special kind : {Special::Fifo, Special::Directory, Special::Device}) {
+      ScratchDir dir;
+      ASSERT_TRUE(makeSpecial(name, kind));
+      const int outcome = runInChild([name] {
+        platform::HeadlessSession s;
+        Real tolerance = 7;
+        std::uint8_t byte = 9;
+        try {
+          const bool opened = std::string(name) == "ZOR.DTA"
+                                  ? base::readByteRecords(name, {&byte})
+                                  : base::readRealRecords(name, {&tolerance});
+          return !opened && tolerance == 7 && byte == 9 ? 0 : 2;
+        } catch (const platform::ProgramEnded&) {
+          return 1;
+        }
+      });
+      EXPECT_EQ(outcome, 0) << name << " as " << specialName(kind)
+                            << " (1: start-up stopped, 2: read as data, -1: hung)";
+    }
+  }
 }
 
 TEST(DataFiles, RecordsAreReadInOrderAndSkippedOnesStayUntouched) {

@@ -60,13 +60,14 @@ TEST(Dialogs, RepeatCharAndBlanks) {
 }
 
 TEST(Dialogs, ErrorTextsFitTheNarrowLayout) {
-  for (int code = 1; code <= 10; ++code) {
+  for (int code = 1; code <= 11; ++code) {
     EXPECT_FALSE(screen::errorText(code).empty()) << code;
     EXPECT_LE(screen::errorText(code).size(), 58u) << code;
   }
   EXPECT_EQ(screen::errorText(6), "*** ERROR: Invalid character in file name ***");
   EXPECT_TRUE(screen::errorText(0).empty());
-  EXPECT_TRUE(screen::errorText(11).empty());
+  EXPECT_EQ(screen::errorText(screen::kPrinterNotReady), "*** ERROR: Printer not ready ***");
+  EXPECT_TRUE(screen::errorText(12).empty());
 }
 
 // Every message centred in the field of both layouts, black blinking on light grey, with the
@@ -77,7 +78,7 @@ TEST(Dialogs, ShowErrorCentresEveryMessage) {
   };
   const Layout layouts[] = {{1, 11, 58}, {2, 10, 61}};
   for (const Layout& l : layouts) {
-    for (int code = 1; code <= 10; ++code) {
+    for (int code = 1; code <= 11; ++code) {
       HeadlessSession s("zq");
       bool failed = false;
       screen::showError(code, l.layout, failed);
@@ -96,6 +97,27 @@ TEST(Dialogs, ShowErrorCentresEveryMessage) {
       EXPECT_EQ(s.backend().attrAt(l.left + l.width, 22), 0x07);
     }
   }
+}
+
+// A failed print job shows the printer box once, in the caller's layout; a job that printed
+// shows nothing and takes no key.
+TEST(Dialogs, APrinterFailureIsShownOnceAfterTheJob) {
+  HeadlessSession s("zq");
+  platform::printerWrite("first job");
+  EXPECT_FALSE(screen::showPrinterFailure(2));
+  EXPECT_EQ(s.backend().bells(), 0);
+  s.backend().setPrinterFails(true);
+  platform::printerWrite("second job");
+  platform::printerLineEnd();
+  EXPECT_TRUE(screen::showPrinterFailure(2));
+  EXPECT_EQ(s.backend().bells(), 1);
+  EXPECT_EQ(s.backend().keysLeft(), 1u);
+  EXPECT_EQ(cells(s, 22, 10, 61),
+            screen::blanks(14) + "*** ERROR: Printer not ready ***" + screen::blanks(15));
+  EXPECT_EQ(s.backend().attrAt(10, 22), 0xF0);
+  EXPECT_FALSE(screen::showPrinterFailure(2));  // the failure was taken
+  EXPECT_EQ(s.backend().keysLeft(), 1u);
+  EXPECT_EQ(s.backend().printerText(), "first job");
 }
 
 TEST(Dialogs, ShowErrorPaddingOfCodeSix) {

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/headless.h"
 #include "screen/config.h"
+#include "special_files.h"
 #include "test_support.h"
 
 namespace {
 
 using platform::HeadlessSession;
+using testing_support::makeSpecial;
+using testing_support::runInChild;
 using testing_support::ScratchDir;
+using testing_support::Special;
+using testing_support::specialName;
 
 screen::ScreenImage filled(std::uint8_t ch, std::uint8_t attr) {
   screen::ScreenImage img{};
@@ -159,19 +165,113 @@ TEST(Loading, ShortFilesAreDamagedAndLongOnesReadTheirFirst4000Bytes) {
   }
 }
 
+// Pages whose first cell names the page: 'A' for page 1 ... 'M' for page 13, and the two orders.
+void writeHelpFiles(const char* suffix) {
+  for (int p = 1; p <= 13; ++p) {
+    auto img = filled(static_cast<std::uint8_t>('A' + p - 1), 0x07);
+    ScratchDir::writeBytes("INFO" + std::to_string(p) + suffix, {img.begin(), img.end()});
+  }
+  ScratchDir::writeBytes("EXPLODE", orderBytes(ascending()));
+  ScratchDir::writeBytes("IMPLODE", orderBytes(ascending()));
+}
+
+// A FIFO, a directory or a device in place of a picture, an order or a help page counts as a
+// missing file: the NOT FOUND message and exit code 0, at once. Each case runs in a child with a
+// time limit, since a FIFO without a writer can block open() for good.
+TEST(Loading, AFileThatIsNotRegularCountsAsMissing) {
+  enum class What { Image, Order, HelpPage };
+  struct Case {
+    What what;
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {What::Image, "SCREEN1", "*** SCREEN FILE (SCREEN1) NOT FOUND ***"},
+      {What::Order, "ESFARELA", "*** INDICES FILE (ESFARELA) NOT FOUND ***"},
+      {What::HelpPage, "INFO5", "*** SCREEN FILE (INFO5) NOT FOUND ***"},
+  };
+  for (const Case& c : cases) {
+    for (Special kind : {Special::Fifo, Special::Directory, Special::Device}) {
+      ScratchDir dir;
+      writeHelpFiles("");
+      std::remove(c.name);
+      ASSERT_TRUE(makeSpecial(c.name, kind));
+      const int outcome = runInChild([&c] {
+        HeadlessSession s("<Esc>");
+        screen::setConfig(screen::Config{});
+        screen::ScreenImage img{};
+        screen::CellOrder order{};
+        try {
+          if (c.what == What::Image) screen::loadScreenImage(c.name, img);
+          if (c.what == What::Order) screen::loadCellOrder(c.name, order);
+          if (c.what == What::HelpPage) screen::showHelpPages(img);
+        } catch (const platform::ProgramEnded& e) {
+          return e.code == 0 && e.stdoutText == "\n\a" + std::string(c.line) + "\n\n" ? 0 : 1;
+        } catch (...) {
+          return 3;
+        }
+        return 2;
+      });
+      EXPECT_EQ(outcome, 0) << c.name << " as " << specialName(kind)
+                            << " (1: another end, 2: accepted, 3: keys ran out, -1: hung)";
+    }
+  }
+}
+
+// An entry outside 1..2000 is found when the order is read, with a report naming the file, the
+// entry and its value, before any transition draws with it.
+TEST(Loading, AnOrderWithACellOutsideTheScreenIsDamagedWhenRead) {
+  struct Case {
+    std::size_t index;
+    std::uint16_t value;
+    const char* report;
+  };
+  const Case cases[] = {{0, 0, "entry 1 is 0,"},
+                        {1999, 2001, "entry 2000 is 2001,"},
+                        {700, 65535, "entry 701 is 65535,"}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    HeadlessSession s;
+    auto order = ascending();
+    order[c.index] = c.value;
+    ScratchDir::writeBytes("IMPLODE", orderBytes(order));
+    screen::CellOrder loaded{};
+    try {
+      screen::loadCellOrder("IMPLODE", loaded);
+      ADD_FAILURE() << "accepted " << c.report;
+    } catch (const platform::ProgramEnded& e) {
+      EXPECT_EQ(e.code, platform::kRangeError);
+      EXPECT_NE(e.stderrText.find(std::string("IMPLODE: damaged file, ") + c.report),
+                std::string::npos)
+          << e.stderrText;
+    }
+  }
+}
+
 class HelpViewer : public ::testing::Test {
  protected:
-  // Pages whose first cell names the page: 'A' for page 1 ... 'M' for page 13.
-  void writePages(const char* suffix) {
-    for (int p = 1; p <= 13; ++p) {
-      auto img = filled(static_cast<std::uint8_t>('A' + p - 1), 0x07);
-      ScratchDir::writeBytes("INFO" + std::to_string(p) + suffix, {img.begin(), img.end()});
-    }
-    ScratchDir::writeBytes("EXPLODE", orderBytes(ascending()));
-    ScratchDir::writeBytes("IMPLODE", orderBytes(ascending()));
-  }
+  void writePages(const char* suffix) { writeHelpFiles(suffix); }
   ScratchDir dir;
 };
+
+// A damaged closing order stops the help before its first page is shown, not when Esc runs the
+// closing transition.
+TEST_F(HelpViewer, ADamagedOrderStopsTheHelpBeforeItOpens) {
+  writePages("");
+  screen::setConfig(screen::Config{});
+  auto order = ascending();
+  order[5] = 4000;
+  ScratchDir::writeBytes("IMPLODE", orderBytes(order));
+  HeadlessSession s("<Right><Esc>");
+  try {
+    screen::showHelpPages(filled(' ', 0x07));
+    FAIL() << "damaged IMPLODE accepted";
+  } catch (const platform::ProgramEnded& e) {
+    EXPECT_EQ(e.code, platform::kRangeError);
+  }
+  EXPECT_EQ(s.backend().keysLeft(), 3u);  // no key was read
+  EXPECT_EQ(platform::screenBuffer()[0], ' ');
+}
 
 TEST_F(HelpViewer, PagesTurnWithTheArrowsAndRingAtBothEnds) {
   writePages("");
