@@ -149,10 +149,10 @@ class Menu {
       case keys::kAltI:
       case keys::kAltP:
         if (!cache().printed[kSlotMatrixM])
-          printJob(settings_, [this] { printMatrixOnce(m_, settings_, cache()); });
+          printJob(settings_, 1, cache(), [this] { printMatrixOnce(m_, settings_, cache()); });
         break;
       case keys::kAltL:
-        printerLineFeed(settings_);
+        printerLineFeed(settings_, 1);
         break;
       case keys::kAltT:
         cache().clear();

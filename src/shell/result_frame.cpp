@@ -222,7 +222,7 @@ bool ResultScreen::viewKey(const ResultView& view, int scan) {
       if (view.matrix == nullptr || usableMatrix(view) != nullptr) print(view);
       return true;
     case keys::kAltL:
-      printerLineFeed(settings_);
+      printerLineFeed(settings_, errorLayout());
       return true;
     default:
       return false;
@@ -253,7 +253,7 @@ void ResultScreen::printResult(const ResultView& view, const DisplaySettings& pr
 }
 
 void ResultScreen::print(const ResultView& view) {
-  printJob(settings_, [&] {
+  const bool failed = printJob(settings_, errorLayout(), ctx_.cache, [&] {
     printMatrixOnce(*m_, settings_, ctx_.cache);
     const auto slot = static_cast<std::size_t>(view.slot);
     if (slot >= ctx_.cache.printed.size() || ctx_.cache.printed[slot]) return;
@@ -263,6 +263,8 @@ void ResultScreen::print(const ResultView& view) {
     platform::printerLineEnd();
     ctx_.cache.printed[slot] = true;
   });
+  // The box took the status line; a screen that keeps no picture of itself needs its bar back.
+  if (failed) writeKeyBar();
 }
 
 bool loadSecondMatrix(Matrix& p, const std::string& name) {

@@ -62,11 +62,10 @@ void beginPrintJob(DisplaySettings& settings) {
   settings.lineWidth = static_cast<std::uint8_t>(printerWidthValue);
 }
 
-void endPrintJob(DisplaySettings& settings) {
+bool endPrintJob(DisplaySettings& settings, int errorLayout) {
   settings.toScreen = true;
   settings.lineWidth = kScreenLineWidth;
-  // A printer that failed during the job is reported here, once the platform tells it
-  // (platform::takePrinterFailure), with the screen restored by the caller's next redraw.
+  return screen::showPrinterFailure(errorLayout);
 }
 
 void printMatrixOnce(const Matrix& m, const DisplaySettings& printer, ResultCache& cache) {
@@ -78,8 +77,10 @@ void printMatrixOnce(const Matrix& m, const DisplaySettings& printer, ResultCach
   cache.printed[kSlotMatrixM] = true;
 }
 
-void printerLineFeed(DisplaySettings& settings) {
-  printJob(settings, [] { platform::printerLineEnd(); });
+void printerLineFeed(DisplaySettings& settings, int errorLayout) {
+  beginPrintJob(settings);
+  platform::printerLineEnd();
+  endPrintJob(settings, errorLayout);
 }
 
 bool checkFileName(std::string_view name, int errorLayout, const screen::ScreenImage* before) {

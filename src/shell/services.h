@@ -42,20 +42,26 @@ void writeStatus(const StatusLine& line, std::string_view text);
 void showColumnView(const Matrix& shown, int orderOfM, const DisplaySettings& settings);
 
 // Every print goes through printJob: the settings go to the printer (toScreen false, printer
-// width) for `body`, then back to the screen in endPrintJob, the one place where a failed
-// print will be reported.
+// width) for `body`, then back to the screen. A printer that failed during the job shows the
+// "Printer not ready" box in `errorLayout`, and the printed marks the job set are taken back,
+// so the next request prints the same results again. The caller redraws its screen afterwards.
 void beginPrintJob(DisplaySettings& settings);
-void endPrintJob(DisplaySettings& settings);
+// True when the job failed and its box has been shown.
+bool endPrintJob(DisplaySettings& settings, int errorLayout);
+// True when the job failed.
 template <class Body>
-void printJob(DisplaySettings& settings, Body&& body) {
+bool printJob(DisplaySettings& settings, int errorLayout, ResultCache& cache, Body&& body) {
+  const auto printedBefore = cache.printed;
   beginPrintJob(settings);
   body();
-  endPrintJob(settings);
+  if (!endPrintJob(settings, errorLayout)) return false;
+  cache.printed = printedBefore;
+  return true;
 }
 // Inside a print job: " MATRIX M " and M, unless M has been printed for this matrix already.
 void printMatrixOnce(const Matrix& m, const DisplaySettings& printer, ResultCache& cache);
 // Alt+L: one line end on the printer, as a print job of its own.
-void printerLineFeed(DisplaySettings& settings);
+void printerLineFeed(DisplaySettings& settings, int errorLayout);
 
 // One showError code 6 per character of `name` outside the file-name set, `before` (when not
 // null) shown again before each box. True when every character passed.

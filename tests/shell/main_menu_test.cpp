@@ -129,3 +129,32 @@ TEST_F(ShellTest, HelpShowsItsStatusTextAndReturnsToTheMenu) {
 }
 
 }  // namespace
+
+// A printer that fails shows its box and the session goes on; the failed job marks nothing as
+// printed, so the next Alt+P (the printer ready again) prints M and the result after all.
+TEST_F(ShellTest, FailedPrintShowsTheBoxAndTheNextPrintTriesAgain) {
+  class FailsOnce : public shell_test::RecordingBackend {
+   public:
+    using RecordingBackend::RecordingBackend;
+    bool takePrinterFailure() override {
+      const bool failed = RecordingBackend::takePrinterFailure();
+      if (failed) setPrinterFails(false);
+      return failed;
+    }
+  };
+  Matrix m = shell_test::square(2, {1, 2, 3, 4});
+  FailsOnce backend("0<Alt-P><mark> <mark><Alt-P><F7><F3>");
+  platform::installBackend(&backend);
+  platform::setColourEnabled(true);
+  platform::resetConsole();
+  backend.setPrinterFails(true);
+  const Outcome outcome = shell_test::runMenu(m);
+  platform::installBackend(nullptr);
+  ASSERT_EQ(outcome, Outcome::Returned);
+  EXPECT_NE(backend.marks().at(0).find("*** ERROR: Printer not ready ***"), std::string::npos);
+  EXPECT_EQ(backend.marks().at(1).find("Printer not ready"), std::string::npos);
+  const std::string& printed = backend.printerText();
+  EXPECT_NE(printed.find(" MATRIX M "), std::string::npos);
+  EXPECT_NE(printed.find(" DETERMINANT/RANK "), std::string::npos);
+  EXPECT_NE(printed.find("Determinant of M = "), std::string::npos);
+}
