@@ -54,8 +54,8 @@ end_session
 [ -e "$WORK/STARTED" ] || fail "the print command did not run for a print"
 grep -qF "MATRIX M" "$WORK/PRINTED" || fail "the print command did not receive the text"
 
-# Targets that cannot take the text: the session goes on (Alt+T still transposes) and ends
-# normally. The command that never reads would make an end that waits for it take 30 s.
+# Targets that cannot take the text: the printer box shows, and after its key the session goes
+# on (Alt+T still transposes) and ends normally. The command that never reads would make an end that waits for it take 30 s.
 for target in /dev/full "|sleep 30" "ulimit"; do
   if [ "$target" = ulimit ]; then
     # 1 KiB at most per file: the print of a 20x20 matrix goes beyond (SIGXFSZ).
@@ -66,8 +66,10 @@ for target in /dev/full "|sleep 30" "ulimit"; do
     run_in_pane "$mcalc_cmd '--printer=$target' 1 2"
     enter_matrix
   fi
-  before=$(screen_text)
   keys M-p
+  wait_for "*** ERROR: Printer not ready ***"
+  keys Space
+  before=$(screen_text)
   keys M-t
   for i in $(seq 50); do [ "$(screen_text)" != "$before" ] && break; sleep 0.1; done
   [ "$(screen_text)" != "$before" ] || fail "printing to $target: the program no longer answers"
