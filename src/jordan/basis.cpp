@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
 #include "matrix/solver.h"
@@ -15,9 +16,7 @@
 namespace jordan {
 namespace {
 
-bool isSquare(const Matrix& m) {
-  return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
-}
+using internal::isSquare;
 
 // The powers A^1, A^2, ... of one matrix, each built once when first asked for, by the same
 // successive products from the identity as matrixPower.
@@ -217,8 +216,9 @@ void buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents
     if (pass == Pass::failed) return;
     filled = base;
   }
-  // Fewer than n rows (complex eigenvalues, or a structure that does not fill n) is no basis.
-  ok = p.rows == n && independentRows(p);
+  // Fewer than n rows (complex eigenvalues, or a structure that does not fill n) is no basis,
+  // nor are rows that overflowed.
+  ok = p.rows == n && internal::finiteCells(p) && independentRows(p);
 }
 
 }  // namespace jordan

@@ -5,22 +5,15 @@
 #include <array>
 #include <cmath>
 
+#include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
 
 namespace jordan {
 namespace {
 
-bool isSquare(const Matrix& m) {
-  return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
-}
-
-bool finiteCells(const Matrix& m) {
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
-}
+using internal::finiteCells;
+using internal::isSquare;
 
 // The list accounts for exactly the n eigenvalues of m, each with a finite value, a
 // multiplicity and an exponent in 1..multiplicity.

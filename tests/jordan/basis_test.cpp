@@ -199,7 +199,9 @@ TEST_F(JordanBasisTest, SimilarMatricesOfKnownStructure) {
       bool ok = false;
       Matrix p;
       jordan::buildJordanBasis(m, s, e, p, ok);
-      if (c.alwaysFound) EXPECT_TRUE(ok) << jordan_test::text(m);
+      if (c.alwaysFound) {
+        EXPECT_TRUE(ok) << jordan_test::text(m);
+      }
       if (!ok) continue;
       ++found;
       EXPECT_EQ(p.rows, m.rows);
