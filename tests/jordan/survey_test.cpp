@@ -269,7 +269,10 @@ void surveyKnown(int n, int count, bool exactList, Real bound, int denominator, 
     if (pairRefusalDue(blocks)) {
       ++t.pairRefusalsDue;
       if (r == Refusal::complexPair) ++t.matched;
-      if (r == Refusal::none) ++t.wrong;
+      if (r == Refusal::none) {
+        ++t.wrong;
+        if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
+      }
       continue;
     }
     if (r != Refusal::none) continue;
