@@ -81,7 +81,8 @@ constexpr int kIdleWakeMs = 250;
 // Keys held while the terminal is too small; past this many the rest wait in the terminal.
 constexpr std::size_t kMaxHeldKeys = 512;
 
-// Line drawing for a terminal without UTF-8: the alternate character set, else ASCII.
+// Line drawing for a terminal without UTF-8: the alternate character set (every single, double
+// and mixed box-drawing character by its shape), else ASCII.
 chtype narrowGlyph(std::uint8_t ch) {
   switch (ch) {
     case 179:
@@ -92,30 +93,48 @@ chtype narrowGlyph(std::uint8_t ch) {
       return ACS_HLINE;
     case 218:
     case 201:
+    case 213:
+    case 214:
       return ACS_ULCORNER;
     case 191:
     case 187:
+    case 183:
+    case 184:
       return ACS_URCORNER;
     case 192:
     case 200:
+    case 211:
+    case 212:
       return ACS_LLCORNER;
     case 217:
     case 188:
+    case 189:
+    case 190:
       return ACS_LRCORNER;
     case 195:
     case 204:
+    case 198:
+    case 199:
       return ACS_LTEE;
     case 180:
     case 185:
+    case 181:
+    case 182:
       return ACS_RTEE;
     case 194:
     case 203:
+    case 209:
+    case 210:
       return ACS_TTEE;
     case 193:
     case 202:
+    case 207:
+    case 208:
       return ACS_BTEE;
     case 197:
     case 206:
+    case 215:
+    case 216:
       return ACS_PLUS;
     case 176:
     case 177:
@@ -182,8 +201,12 @@ class TerminalBackend : public Backend {
     syncSize();
     int h = 0, w = 0;
     getmaxyx(stdscr, h, w);
-    shownRows_ = h;
-    shownCols_ = w;
+    if (h != shownRows_ || w != shownCols_) {  // resized: the terminal is drawn anew
+      shadowValid_ = false;
+      clearok(stdscr, TRUE);
+      shownRows_ = h;
+      shownCols_ = w;
+    }
     if (h < kScreenRows || w < kScreenCols) {
       erase();
       const std::vector<std::string> lines = sizeNotice(w, h);
@@ -360,10 +383,7 @@ class TerminalBackend : public Backend {
   // A resized terminal is redrawn from the buffer; the resize never reaches the program.
   void followSize() {
     syncSize();
-    if (LINES == shownRows_ && COLS == shownCols_) return;
-    shadowValid_ = false;
-    clearok(stdscr, TRUE);
-    present(last_, cursorCol_, cursorRow_);
+    if (LINES != shownRows_ || COLS != shownCols_) present(last_, cursorCol_, cursorRow_);
   }
 
   // Reads what the terminal sent, waiting at most waitMs, and queues the keys it finishes. An
