@@ -280,6 +280,7 @@ TEST(Monkey, BytesThatAreNoKeyChangeNothingInAnyWholeProgramCase) {
     EXPECT_EQ(withJunk.printer, typed.printer) << e.path();
   }
   EXPECT_GE(compared, 20u);
+  RecordProperty("marks compared", static_cast<int>(compared));
 }
 
 }  // namespace
