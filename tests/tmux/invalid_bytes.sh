@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bytes that are no key, in a real terminal: invalid UTF-8, Ctrl+@ (NUL), glyphs that sit in
 # control positions of the code page, escape sequences the terminal description does not know,
-# and non-ASCII bytes in a locale that is not UTF-8. None of them acts; the next key works.
+# and non-ASCII bytes in a locale that is not UTF-8. None of them acts; the next key works. The
+# keypad's own sequences still give its digits.
 source "$(dirname "$0")/lib.bash"
 
 # The main menu is shown and nothing else: M is kept and no operation has started.
@@ -40,6 +41,12 @@ bytes 1b 5d 30 3b 34 07        # a title, Esc ] 0 ; 4 BEL
 bytes 1b 5b 33 32 7e 1b 4f 32 50 1b 50 31 24 72 1b 5c  # CSI 32 ~, SS3 2 P, a DCS string
 menu_unchanged "unknown escape sequences"
 determinant_works "unknown escape sequences"
+
+# The keypad in application mode (Esc O p for its 0) still gives its digits.
+keys KP0
+wait_for "Determinant of M" 10
+keys F7
+wait_for "0  Determinant and rank"
 end_mcalc
 
 # Glyphs in control positions: U+266A is 13 in the code page, U+25D8 is 8, U+2190 is 27.
