@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "base/display_settings.h"
+#include "platform/keys.h"
 #include "screen/images.h"
 
 namespace screen {
 
-constexpr char kEsc = 27;
 // The one-character text a prompt returns when the user backs out.
-inline const std::string kEscText(1, kEsc);
+inline const std::string kEscText(1, static_cast<char>(platform::keys::kEsc));
 
 std::string repeatChar(int n, char ch);  // at most 100 characters
 std::string blanks(int n);
