@@ -25,7 +25,9 @@ void runEverything(const Matrix& m) {
     EXPECT_TRUE(std::isfinite(l.complex[k].re));
     EXPECT_GT(l.complex[k].im, 0);
   }
-  if (l.rootCount() < p.degree) EXPECT_TRUE(l.incomplete);
+  if (l.rootCount() < p.degree) {
+    EXPECT_TRUE(l.incomplete);
+  }
   spectral::Exponents e{};
   spectral::minimalPolynomialExponents(m, l, e);
   DisplaySettings s;
