@@ -14,7 +14,6 @@ namespace {
 
 using equation::Polynomial;
 
-constexpr Real kEps = 0x1p-63L;      // unit roundoff of the 64-bit significand
 constexpr int kMaxIterations = 12;   // quadratic convergence needs 1 to 3 from a good start
 constexpr Real kFinalStep = 1e-15L;  // relative size of a step after which none is needed
 
