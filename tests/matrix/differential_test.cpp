@@ -1,8 +1,8 @@
 // The tuned algorithms against the frozen copy of landed_algorithms.h, bit for bit over every
 // cell of the record (those outside rows x cols included), on a few thousand random matrices
 // of every order and of the kinds that take the rare paths: near-integers on both sides of the
-// snap, rank deficiency, tiny pivots above sound ones, mixed magnitudes, NaN and infinite
-// cells, odd tolerance files.
+// snap, rank deficiency, tiny pivots above sound ones, mixed magnitudes, values near the ends
+// of the range, NaN and infinite cells, odd tolerance files.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -65,9 +65,20 @@ std::string show(Real x) {
   return sameRecord(got.basis, want.basis) << " (basis)";
 }
 
-enum class Kind { Digits, SmallDigits, LowRank, Real, NearInteger, Fractions, Magnitudes, Tiny };
-constexpr Kind kKinds[] = {Kind::Digits,      Kind::SmallDigits, Kind::LowRank,    Kind::Real,
-                           Kind::NearInteger, Kind::Fractions,   Kind::Magnitudes, Kind::Tiny};
+enum class Kind {
+  Digits,
+  SmallDigits,
+  LowRank,
+  Real,
+  NearInteger,
+  Fractions,
+  Magnitudes,
+  Tiny,
+  Extremes
+};
+constexpr Kind kKinds[] = {Kind::Digits,     Kind::SmallDigits, Kind::LowRank,
+                           Kind::Real,       Kind::NearInteger, Kind::Fractions,
+                           Kind::Magnitudes, Kind::Tiny,        Kind::Extremes};
 
 // rows x cols cells of one kind; the cells outside hold values too, as a loaded file's may.
 Matrix randomMatrix(Kind kind, int rows, int cols, std::mt19937_64& gen) {
@@ -109,6 +120,10 @@ Matrix randomMatrix(Kind kind, int rows, int cols, std::mt19937_64& gen) {
           break;
         case Kind::Tiny:
           x = gen() % 3 == 0 ? Real(digit(gen)) * 1e-12L : Real(digit(gen));
+          break;
+        // Near the ends of the range: products overflow to infinities, quotients underflow.
+        case Kind::Extremes:
+          x = unit(gen) * std::pow(10.0L, (gen() % 2 ? 1 : -1) * 4900);
           break;
       }
     }
