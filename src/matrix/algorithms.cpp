@@ -124,10 +124,8 @@ void productRows(const Cells& a, const Cells& b, int i, bool two, int inner, int
 
 }  // namespace
 
-void internal::copyCells(const Cells& from, Cells& to, int rows, int cols) {
-  const std::size_t used = static_cast<std::size_t>(cols) * sizeof(Real);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(rows); ++i)
-    std::memcpy(to[i].data(), from[i].data(), used);
+void internal::copyRows(const Cells& from, Cells& to, int rows) {
+  std::memcpy(to.data(), from.data(), static_cast<std::size_t>(rows) * sizeof from[0]);
 }
 
 void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
@@ -169,7 +167,7 @@ void echelonForm(Matrix& m, PivotRule rule) {
 int zeroRowCount(const Matrix& m) {
   const int rows = m.rowCount(), cols = m.colCount();
   Work e;
-  internal::copyCells(m.cells, e.cells, rows, cols);
+  internal::copyRows(m.cells, e.cells, rows);
   internal::echelonCells(e.cells, rows, cols, PivotRule::Largest);
   return countZeroRows(e.cells, rows, cols);
 }
@@ -182,7 +180,7 @@ Real determinant(const Matrix& m) {
   if (!isSquare(m)) return 0;
   const int n = m.rows;
   Work w;
-  internal::copyCells(m.cells, w.cells, n, n);
+  internal::copyRows(m.cells, w.cells, n);
   Cells& a = w.cells;
   const Real tol = tolerances().determinantTolerance;
   int swaps = 0;
@@ -277,7 +275,7 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& r) {
   Work copyOfB;
   const Cells* bc = &b.cells;
   if (&r == &b) {
-    internal::copyCells(b.cells, copyOfB.cells, inner, cols);
+    internal::copyRows(b.cells, copyOfB.cells, inner);
     bc = &copyOfB.cells;
   }
   Real out[2][kMaxCols];

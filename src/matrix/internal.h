@@ -25,9 +25,9 @@ struct Work {
   const Real& cell(int i, int j) const { return at(cells, i, j); }
 };
 
-// Cells 1..rows x 1..cols of `from` into `to` (at most 20 x 21), a block copy per row: cell by
-// cell, every 80-bit value would pass through the x87 stack.
-void copyCells(const Cells& from, Cells& to, int rows, int cols);
+// Rows 1..rows of `from` into `to` (0 <= rows <= 20), all 21 cells of each, in one block copy:
+// cell by cell, every 80-bit value would pass through the x87 stack.
+void copyRows(const Cells& from, Cells& to, int rows);
 
 // echelonForm on cells 1..rows x 1..cols (at most 20 x 21).
 void echelonCells(Cells& c, int rows, int cols, PivotRule rule);

@@ -35,7 +35,7 @@ LinearSolution solveLinearSystem(const Matrix& a) {
   }
 
   Work e;
-  internal::copyCells(a.cells, e.cells, a.rows, a.cols);
+  internal::copyRows(a.cells, e.cells, a.rows);
   internal::echelonCells(e.cells, a.rows, a.cols, PivotRule::Largest);
   int m = a.rows;
   const int n = a.cols - 1;
