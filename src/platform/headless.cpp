@@ -1,3 +1,5 @@
+// platform/headless.cpp: the test backend: the key-script notation, the presented screen as
+// text and attributes, instant but recorded pauses and a virtual clock.
 #include "platform/headless.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// screen/dialogs.cpp: the boxes, prompts and messages that every screen shares, in fixed
+// places and colours, and the numbered error texts.
 #include "screen/dialogs.h"
 
 #include <array>
