@@ -24,16 +24,13 @@ bool close(Real a, Real b, Real eps) {
 
 }  // namespace
 
-EigenvalueList computeEigenvalues(const Polynomial& p) {
-  equation::RootList roots = equation::solvePolynomial(p, false);
-  if (!roots.solved) roots = equation::solvePolynomial(p, true);
+namespace internal {
 
-  EigenvalueList l;
+FoldedRoots foldRoots(const equation::RootList& roots, int degree) {
+  FoldedRoots f;
+  EigenvalueList& l = f.list;
   l.incomplete = !roots.solved;
   const Real eps = tolerances().epsEigenvalue;
-  // Whether the root that created each entry was found exactly.
-  std::array<bool, kMaxReal> realExact{};
-  std::array<bool, kMaxComplex> complexExact{};
 
   const int count = roots.count < equation::kMaxRoots ? roots.count : equation::kMaxRoots;
   for (int k = 0; k < count; ++k) {
@@ -53,7 +50,7 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
         ++l.real[j].multiplicity;
       } else if (l.realCount < kMaxReal) {
         l.real[l.realCount] = {r, 1};
-        realExact[l.realCount] = foundExactly(root);
+        f.realExact[l.realCount] = foundExactly(root);
         ++l.realCount;
       } else {
         l.incomplete = true;
@@ -67,7 +64,7 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
         ++l.complex[j].multiplicity;
       } else if (l.complexCount < kMaxComplex) {
         l.complex[l.complexCount] = {r, s, 1};
-        complexExact[l.complexCount] = foundExactly(root);
+        f.complexExact[l.complexCount] = foundExactly(root);
         ++l.complexCount;
       } else {
         l.incomplete = true;
@@ -75,17 +72,22 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
     }
     // s < 0: the conjugate is counted through the entry with positive imaginary part.
   }
+  if (l.rootCount() < degree) l.incomplete = true;
+  return f;
+}
 
+void polishEigenvalues(const Polynomial& p, FoldedRoots& f) {
+  EigenvalueList& l = f.list;
+  const Real eps = tolerances().epsEigenvalue;
   for (int j = 0; j < l.realCount; ++j) {
-    if (realExact[j]) continue;
+    if (f.realExact[j]) continue;
     Real re = l.real[j].value, im = 0;
-    if (internal::polishRoot(p, l.real[j].multiplicity, eps, re, im))
-      l.real[j].value = screen::snapped(re);
+    if (polishRoot(p, l.real[j].multiplicity, eps, re, im)) l.real[j].value = screen::snapped(re);
   }
   for (int j = 0; j < l.complexCount; ++j) {
-    if (complexExact[j]) continue;
+    if (f.complexExact[j]) continue;
     Real re = l.complex[j].re, im = l.complex[j].im;
-    if (!internal::polishRoot(p, l.complex[j].multiplicity, eps, re, im)) continue;
+    if (!polishRoot(p, l.complex[j].multiplicity, eps, re, im)) continue;
     // A pair whose imaginary part the snap would clear stays as it was found: the list keeps
     // complex entries with im > 0 only.
     im = screen::snapped(im);
@@ -93,8 +95,16 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
     l.complex[j].re = screen::snapped(re);
     l.complex[j].im = im;
   }
-  if (l.rootCount() < p.degree) l.incomplete = true;
-  return l;
+}
+
+}  // namespace internal
+
+EigenvalueList computeEigenvalues(const Polynomial& p) {
+  equation::RootList roots = equation::solvePolynomial(p, false);
+  if (!roots.solved) roots = equation::solvePolynomial(p, true);
+  internal::FoldedRoots f = internal::foldRoots(roots, p.degree);
+  internal::polishEigenvalues(p, f);
+  return f.list;
 }
 
 }  // namespace spectral

@@ -24,6 +24,19 @@ struct CompensatedComplex {
 };
 CompensatedComplex compensatedValue(const equation::Polynomial& p, Real x, Real y);
 
+// The roots of the solver (roots.count entries), snapped and folded within epsEigenvalue into
+// the list, with whether the root that created each entry was found by an exact search. The
+// list is incomplete when the solver gave up, a root was not finite or the entries account for
+// fewer than `degree` roots.
+struct FoldedRoots {
+  EigenvalueList list;
+  std::array<bool, kMaxReal> realExact{};
+  std::array<bool, kMaxComplex> complexExact{};
+};
+FoldedRoots foldRoots(const equation::RootList& roots, int degree);
+// Polishes every entry not found exactly, by at most epsEigenvalue, and snaps it again.
+void polishEigenvalues(const equation::Polynomial& p, FoldedRoots& f);
+
 // Newton's method on the (m-1)-th derivative of p, where a root of multiplicity m is simple,
 // started from `re` (+ `im` i when im != 0). True, with the root moved, when the iteration
 // converged and the polished root lies within `reach` of the start in each part; otherwise
