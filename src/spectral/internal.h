@@ -1,6 +1,6 @@
-// spectral/internal.h: pieces shared by the module's files and tested on their own: the
-// compensated polynomial evaluation and Newton polishing behind the eigenvalues, and the
-// display text of one value used by every view.
+// spectral/internal.h: pieces shared by the module's files and tested on their own: folding
+// the roots into eigenvalues, the compensated evaluation and Newton polishing behind them, the
+// display text of one value used by every view, and the number format of the report files.
 #pragma once
 
 #include <string>
