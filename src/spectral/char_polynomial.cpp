@@ -1,9 +1,10 @@
 // The characteristic polynomial det(xI - M). Which method runs depends on the cells:
-// - all cells integers: the polynomial has integer coefficients, so a result that is not
-//   integral after the snap is known to be wrong. Krylov's method goes first; an accepted
-//   attempt with a non-integral coefficient sends the matrix to the trace method, and a trace
-//   result that is not integral to the exact division-free method in 128-bit integers. Only
-//   when that overflows does the trace result stand.
+// - all cells integers: the coefficients are integers, computed exactly by Berkowitz's
+//   division-free method in 128-bit integers. Krylov's method and the trace method lose the
+//   integers from order 13 on (the Krylov system grows ill-conditioned, power sums pass 2^64),
+//   and a wrong coefficient beyond 2^53 can no longer be told from a right one by its fraction.
+//   Only when the cells are so large that a product could pass 128 bits do they run, an
+//   accepted Krylov attempt counting only when all its coefficients are integers.
 // - any other cell: a Householder reduction to Hessenberg form and La Budde's recurrence,
 //   which keep close to the 80-bit limit where the Krylov system loses digits with the order.
 #include <cmath>
@@ -241,13 +242,14 @@ Polynomial hessenbergPolynomial(const Matrix& m) {
 Polynomial characteristicPolynomial(const Matrix& m) {
   const int n = orderOf(m);
   if (!integralCells(m, n)) return hessenbergPolynomial(m);
-  Polynomial p = firstKrylovResult(m, n);
-  if (p.degree != 0 && allIntegral(p)) return p;
-  p = leverrierPolynomial(m);
-  if (allIntegral(p)) return p;
   bool ok = false;
   const Polynomial exact = exactIntegerPolynomial(m, ok);
-  return ok ? exact : p;
+  if (ok) return exact;
+  // Cells too large for 128-bit products: Krylov's result where it is integral, else the trace
+  // method's.
+  const Polynomial p = firstKrylovResult(m, n);
+  if (p.degree != 0 && allIntegral(p)) return p;
+  return leverrierPolynomial(m);
 }
 
 }  // namespace spectral

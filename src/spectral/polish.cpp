@@ -15,7 +15,8 @@ using equation::Polynomial;
 
 constexpr Real kEps = 0x1p-63L;          // unit roundoff of the 64-bit significand
 constexpr Real kSplitter = 0x1p32L + 1;  // Dekker's split into two 32-bit halves
-constexpr int kMaxIterations = 12;       // quadratic convergence needs 2 or 3 from a good start
+constexpr int kMaxIterations = 12;       // quadratic convergence needs 1 to 3 from a good start
+constexpr Real kFinalStep = 1e-15L;      // relative size of a step after which none is needed
 
 struct Sum {
   Real s, e;
@@ -178,7 +179,9 @@ bool polishRoot(const Polynomial& p, int multiplicity, Real reach, Real& re, Rea
     x -= sr;
     y -= si;
     lastStep = step;
-    if (step <= 4 * kEps * std::hypot(x, y)) converged = true;
+    // Newton on a simple root squares the error: a step below 1e-15 of the root leaves an error
+    // far below the last digit, since distinct eigenvalues lie more than epsEigenvalue apart.
+    if (step <= kFinalStep * std::hypot(x, y)) converged = true;
   }
   if (!converged || !std::isfinite(x) || !std::isfinite(y)) return false;
   if (!(std::fabs(x - re) <= reach) || !(std::fabs(y - im) <= reach)) return false;

@@ -30,7 +30,8 @@ bool writeReport(const char* name, const std::string& text, int order,
   if (base::replaceFile(name, text)) return true;
   screen::showImage(saved);
   bool failed = false;
-  screen::showError(1, order < kSecondLayoutFrom ? 1 : 2, failed);
+  // Error layout 2 is the small result screens' status line (columns 10-71), 1 the large one's.
+  screen::showError(1, order < kSecondLayoutFrom ? 2 : 1, failed);
   return false;
 }
 

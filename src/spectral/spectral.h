@@ -144,7 +144,8 @@ std::string polynomialReportText(const Polynomial& p);
 std::string eigenvalueReportText(const EigenvalueList& l);
 // Replace the file through a temporary file beside it. On failure the previous file stays as
 // it was, the screen is restored from `saved` and error 1 is shown in the status-line layout of
-// the order (1 up to order 5, 2 above); the result is false. Nothing else is shown on success.
+// the order's result screens (2 up to order 5, 1 above); the result is false. Nothing else is
+// shown on success.
 bool writePolynomialReport(const Polynomial& p, const screen::ScreenImage& saved);
 bool writeEigenvalueReport(const EigenvalueList& l, int order, const screen::ScreenImage& saved);
 

@@ -134,6 +134,11 @@ TEST_F(CharPolynomial, ExactMethodRefusesWhatItCannotComputeExactly) {
     for (int j = 1; j <= 20; ++j) huge.cell(i, j) = (i * 7 + j * 3) % 11 * 1e15L;
   spectral::exactIntegerPolynomial(huge, ok);
   EXPECT_FALSE(ok) << "products beyond 128 bits";
+  // Then Krylov's or the trace method's result stands.
+  const equation::Polynomial p = characteristicPolynomial(huge);
+  ASSERT_EQ(p.degree, 20);
+  EXPECT_EQ(p.coef[19], -spectral::trace(huge));
+  for (int k = 0; k <= 20; ++k) EXPECT_TRUE(std::isfinite(p.coef[k])) << k;
   Matrix inf = identity(2);
   inf.cell(1, 2) = INFINITY;
   spectral::exactIntegerPolynomial(inf, ok);
