@@ -221,3 +221,53 @@ TEST_F(ShellTest, TheBasisOfTwoEqualBlocksIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A characteristic polynomial beyond the range of numbers: the out-of-range notice, nothing
+// computed from it.
+TEST_F(ShellTest, JordanOfAPolynomialOutOfRangeIsANotice) {
+  for (int n : {2, 6}) {
+    SCOPED_TRACE(n);
+    Matrix m = shell_test::lowerBidiagonal(n, 1e4900L, 1);
+    Session s("9<mark>x<mark><F3>");
+    ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
+    EXPECT_TRUE(holds(s.mark(0), "RESULT OUT OF RANGE")) << s.mark(0);
+    EXPECT_TRUE(holds(s.mark(1), "Main menu")) << s.mark(1);
+    EXPECT_EQ(s.backend().statusCount(kJordanStatus), 0);
+  }
+}
+
+// One chain of 20: the basis view pages through 20 vectors of 20 components, in decimal and in
+// rational text; F4 leaves the last rational page as the saved picture, and F8 makes the
+// basis M.
+TEST_F(ShellTest, TheLongestBasisPagesThrough) {
+  Matrix m = shell_test::lowerBidiagonal(20, 1, 1);
+  std::string keys = "9<F10>";
+  for (int k = 0; k < 40; ++k) keys += "<mark>x";
+  Session probe(keys);
+  ASSERT_EQ(shell_test::runMenu(m), Outcome::KeysRanOut);
+  std::size_t pauses = 0;
+  while (pauses < probe.backend().marks().size() &&
+         holds(probe.mark(pauses), "Press any key to continue"))
+    ++pauses;
+  EXPECT_GE(pauses, 6u) << "20 vectors over 6-line pages";
+  EXPECT_TRUE(holds(probe.mark(0), "Basis related to Jordan form of M")) << probe.mark(0);
+  EXPECT_TRUE(holds(probe.mark(pauses - 1), " Basis related to Jordan form ")) << probe.mark(1);
+  EXPECT_FALSE(holds(probe.mark(pauses), "Press any key"))
+      << "the last page waits for the view's key";
+
+  const std::string decimalPages(pauses, 'x');
+  Session s("9<F10>" + decimalPages + "<F4><mark>" + std::string(40, 'x') + "<mark><F10>" +
+            decimalPages + "<F8><F3>");
+  ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
+  EXPECT_TRUE(holds(s.mark(0), "Press any key to continue")) << "rational pages too";
+  EXPECT_TRUE(holds(s.mark(1), " Basis related to Jordan form ")) << s.mark(1);
+  EXPECT_TRUE(holds(s.mark(1), "1,")) << s.mark(1);
+  EXPECT_FALSE(holds(s.mark(1), ".0000")) << "rational text";
+  EXPECT_EQ(m.rows, 20);
+  EXPECT_EQ(m.cell(1, 1), 0) << "M is the basis: first the eigenvector e20";
+  EXPECT_EQ(m.cell(1, 20), 1);
+}
+
+}  // namespace
