@@ -114,8 +114,11 @@ TEST_F(ShellTest, JordanRefusalsAreMessages8And9) {
     Session s(std::string(c.keys) + "<mark><F3>");
     ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
     ASSERT_EQ(s.backend().marks().size(), 3u);
+    // Centred on the layout's status line: columns 11-69 (large) or 10-71 (small).
+    const int length = static_cast<int>(std::string(c.message).size());
+    const int column = c.m.rows > 5 ? 11 + (58 - length) / 2 : 10 + (61 - length) / 2;
     for (std::size_t k = 0; k < 2; ++k)
-      EXPECT_TRUE(holds(row(s.mark(k), 22), c.message)) << s.mark(k);
+      EXPECT_EQ(columnOf(row(s.mark(k), 22), c.message), column) << s.mark(k);
     EXPECT_TRUE(holds(s.mark(2), "Main menu")) << "the screen closed";
     EXPECT_EQ(s.backend().statusCount(kJordanStatus), c.jordanStatuses);
     EXPECT_EQ(s.backend().statusCount("Jordan form's basis"), 0) << "no basis computed";
