@@ -14,12 +14,7 @@
 namespace matrix {
 namespace {
 
-using screen::glyph::kBottomLeft;
-using screen::glyph::kBottomRight;
-using screen::glyph::kHorizontal;
-using screen::glyph::kTopLeft;
-using screen::glyph::kTopRight;
-using screen::glyph::kVertical;
+using namespace screen::glyph;
 
 // Code page 437 arrows.
 constexpr char kArrowRight = static_cast<char>(26);

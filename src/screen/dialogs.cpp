@@ -12,12 +12,7 @@
 namespace screen {
 namespace {
 
-using screen::glyph::kBottomLeft;
-using screen::glyph::kBottomRight;
-using screen::glyph::kHorizontal;
-using screen::glyph::kTopLeft;
-using screen::glyph::kTopRight;
-using screen::glyph::kVertical;
+using namespace screen::glyph;
 
 using platform::Key;
 namespace keys = platform::keys;

@@ -14,10 +14,7 @@
 namespace spectral {
 namespace {
 
-using screen::glyph::kAlpha;
-using screen::glyph::kBottomLeft;
-using screen::glyph::kBottomRight;
-using screen::glyph::kHorizontal;
+using namespace screen::glyph;
 
 constexpr int kLargeFrom = 6;  // orders from here on use the second screen layout
 
