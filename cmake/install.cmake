@@ -15,6 +15,8 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/screen/data_path.cpp APPEND PROPERTY
 if(TARGET mcalc)
   install(TARGETS mcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_SOURCE_DIR}/doc/mcalc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # MCALC_PICTURE_FILES (from tools/): the pictures, cell orders and help pages it draws with.
+  install(FILES ${MCALC_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/mcalc)
 endif()
 if(TARGET mcatalog)
   install(TARGETS mcatalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -23,19 +25,3 @@ endif()
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/mkindice)
   install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkindice DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-
-# The same names as the data compiler writes: one picture per data/screens/*.txt, a colour and
-# a monochrome page per data/help/*.txt, and the three cell orders.
-file(GLOB mcalc_screen_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/screens/*.txt)
-file(GLOB mcalc_help_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/help/*.txt)
-set(mcalc_data_files ESFARELA EXPLODE IMPLODE)
-foreach(src ${mcalc_screen_srcs})
-  get_filename_component(name ${src} NAME_WE)
-  list(APPEND mcalc_data_files ${name})
-endforeach()
-foreach(src ${mcalc_help_srcs})
-  get_filename_component(name ${src} NAME_WE)
-  list(APPEND mcalc_data_files ${name} ${name}.SCR)
-endforeach()
-list(TRANSFORM mcalc_data_files PREPEND ${MCALC_RUN_DIR}/)
-install(FILES ${mcalc_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/mcalc)
