@@ -87,9 +87,14 @@ end_with_f5
 [ -z "$(ls -A "$WORK" | grep -vx exit_status)" ] || fail "files appeared in the run directory: $(ls "$WORK")"
 tmux kill-session -t "$SESSION"
 
-# A picture missing in both places: its message and exit code 0.
+# A picture missing in both places: its message and exit code 0. mcalc ends at once here, so
+# the pane is made to stay before mcalc starts (start_mcalc sets remain-on-exit only after).
 mv "$DATA/SCREEN4" "$TOP/SCREEN4"
-start_mcalc 3 4
+rm -f "$WORK/exit_status"
+tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" "sleep 60"
+tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
+tmux respawn-pane -k -t "$SESSION" -c "$WORK" \
+  "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc 3 4; echo \$? > $WORK/exit_status"
 wait_for "*** SCREEN FILE (SCREEN4) NOT FOUND ***"
 status=$(wait_exit)
 [ "$status" = 0 ] || fail "exit code $status for a missing picture"
