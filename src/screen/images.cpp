@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/config.h"
 #include "screen/data_path.h"
@@ -153,16 +154,14 @@ void showHelpPages(const ScreenImage& returnTo) {
   int page = 1;
   revealInOrder((*pages)[0], *explode);
   for (;;) {
-    int key = platform::readKey();
-    if (key == 27) break;
-    if (key != 0) continue;
-    int scan = platform::readKey();
-    if (scan == 75) {
+    const platform::Key key = platform::readWholeKey();
+    if (key.isChar(platform::keys::kEsc)) break;
+    if (key.isScan(platform::keys::kLeft)) {
       if (page > 1)
         showImage((*pages)[static_cast<std::size_t>(--page - 1)]);
       else
         platform::write('\a');
-    } else if (scan == 77) {
+    } else if (key.isScan(platform::keys::kRight)) {
       if (page < kPages)
         showImage((*pages)[static_cast<std::size_t>(++page - 1)]);
       else

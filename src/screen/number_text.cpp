@@ -1,3 +1,6 @@
+// screen/number_text.cpp: number texts from the value's decimal expansion to 18 significant
+// digits, so that rounding follows the digits shown; texts are built in fixed buffers of 255
+// characters.
 #include "screen/number_text.h"
 
 #include <algorithm>

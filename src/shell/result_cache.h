@@ -8,6 +8,7 @@
 
 #include "base/matrix.h"
 #include "base/real.h"
+#include "spectral/spectral.h"
 
 namespace shell {
 
@@ -39,6 +40,11 @@ struct ResultCache {
   Matrix triangularForm;       // slot 2
   Matrix jordanForm;           // slot 9; rows and cols those of M when the menu starts
   Matrix jordanBasis;          // slot 10
+
+  // The spectral results.
+  spectral::EigenvalueList eigenvalueList;  // slot 3
+  spectral::Polynomial charPolynomial;      // slot 4
+  spectral::Exponents minimalExponents{};   // slot 7, by eigenvalue index
 
   // Forgets every result and every print: M has changed.
   void clear() {

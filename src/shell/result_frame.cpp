@@ -19,7 +19,7 @@ constexpr std::string_view kSmallSaveTitle = " Matrix  name? ";
 }  // namespace
 
 bool hasResultScreen(int op) {
-  return op == 0 || op == 1 || op == 2 || op == 5 || op == 6;
+  return op >= 0 && op <= 8;
 }
 
 void runResultScreen(int op, const ScreenContext& ctx) {
@@ -33,11 +33,23 @@ void runResultScreen(int op, const ScreenContext& ctx) {
     case 2:
       runTriangularScreen(ctx);
       break;
+    case 3:
+      runEigenvalueScreen(ctx);
+      break;
+    case 4:
+      runCharPolynomialScreen(ctx);
+      break;
     case 5:
       runPowerScreen(ctx);
       break;
     case 6:
       runSimilarScreen(ctx);
+      break;
+    case 7:
+      runMinimalScreen(ctx);
+      break;
+    case 8:
+      runEigenvectorScreen(ctx);
       break;
     default:
       break;

@@ -53,6 +53,12 @@ void runTriangularScreen(const ScreenContext& ctx);   // 2
 void runPowerScreen(const ScreenContext& ctx);        // 5
 void runSimilarScreen(const ScreenContext& ctx);      // 6
 
+// The spectral screens (spectral_screens.cpp).
+void runEigenvalueScreen(const ScreenContext& ctx);      // 3
+void runCharPolynomialScreen(const ScreenContext& ctx);  // 4
+void runMinimalScreen(const ScreenContext& ctx);         // 7
+void runEigenvectorScreen(const ScreenContext& ctx);     // 8
+
 // Loading P from a matrix file belongs to the disk catalog; until it is linked here the load
 // reports failure without a word.
 bool loadSecondMatrix(Matrix& p, const std::string& name);
@@ -138,13 +144,28 @@ class ResultScreen {
   // false when the result cannot be had; the slot then stays empty and so does this.
   template <class Fill>
   bool computeSlot(int slot, StatusText which, Fill&& fill) {
+    return computeSlot(slot, statusText(which, large_), fill);
+  }
+  template <class Fill>
+  bool computeSlot(int slot, std::string_view status, Fill&& fill) {
     if (ctx_.cache.computed[static_cast<std::size_t>(slot)]) return true;
-    writeStatus(which);
+    writeStatus(status);
     if (!fill()) return false;
     writeKeyBar();
     ctx_.cache.computed[static_cast<std::size_t>(slot)] = true;
     return true;
   }
+
+  // The spectral results through the cache, in their order: slot 4, then 3, then 7, each
+  // with its status text unless the cache holds it (spectral_screens.cpp). False when the
+  // result cannot be had, with nothing shown: the characteristic polynomial holds a value that
+  // is not finite (no eigenvalues are computed from it), or, for the minimal polynomial, the
+  // eigenvalue list is incomplete. `status` replaces the eigenvalues' status text.
+  bool needCharPolynomial();
+  bool needEigenvalues(std::string_view status = {});
+  bool needMinimalExponents();
+  // Over the key bar: not every eigenvalue was found (the list's `incomplete` flag).
+  void writeIncompleteStatus() const;
 
   void saveFinished();
   void restoreFinished();

@@ -19,27 +19,8 @@ using matrix::PivotRule;
 
 using matrix_test::mat;
 
-std::string text(const Matrix& m) {
-  std::string s = std::to_string(m.rows) + "x" + std::to_string(m.cols) + " [";
-  for (int i = 1; i <= m.rowCount(); ++i) {
-    s += i > 1 ? "; " : "";
-    for (int j = 1; j <= m.colCount(); ++j)
-      s += (j > 1 ? " " : "") + std::to_string(static_cast<double>(m.cell(i, j)));
-  }
-  return s + "]";
-}
-
-// Same shape and every cell within tol (tol = 0: bit-for-bit equal values).
-::testing::AssertionResult near(const Matrix& got, const Matrix& want, Real tol = 0) {
-  if (got.rows != want.rows || got.cols != want.cols)
-    return ::testing::AssertionFailure() << "shape " << text(got) << " want " << text(want);
-  for (int i = 1; i <= want.rowCount(); ++i)
-    for (int j = 1; j <= want.colCount(); ++j)
-      if (!(std::fabs(got.cell(i, j) - want.cell(i, j)) <= tol))
-        return ::testing::AssertionFailure()
-               << "cell (" << i << "," << j << ") " << text(got) << " want " << text(want);
-  return ::testing::AssertionSuccess();
-}
+using matrix_test::near;
+using matrix_test::text;
 
 Matrix randomMatrix(int rows, int cols, std::mt19937& gen, bool integral) {
   std::uniform_int_distribution<int> digit(-9, 9);

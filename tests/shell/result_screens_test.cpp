@@ -296,12 +296,16 @@ TEST_F(ShellTest, OddMatricesDoNotBreakTheScreens) {
       tall.cell(i, j) = i * j - 3;
     }
   const std::string each = "<Esc><F4><Esc><F6><Esc><F9><Esc><Alt-P><Esc><F7><Esc><Esc>";
+  std::string spectral;  // with the report files (F2) and the factored form (F10)
+  for (const char* op : {"3", "4", "7", "8"}) spectral += op + ("<Esc><F10><Esc><Esc><F2>" + each);
   const std::string keys = "<Esc>0" + each + "1" + each + "2" + each + "52<Enter>" + each +
-                           "5-1<Enter>" + each + "63" + each + "<Alt-T><Esc><F4><Esc><F6>" +
-                           "<Esc><Alt-P><Esc>0" + each + "1" + each + "<F3>";
+                           "5-1<Enter>" + each + "63" + each + spectral +
+                           "<Alt-T><Esc><F4><Esc><F6>" + "<Esc><Alt-P><Esc>0" + each + "1" + each +
+                           spectral + "<F3>";
   for (Matrix* m : {&wide, &tall, &odd}) {
     SCOPED_TRACE(std::to_string(m->rows) + "x" + std::to_string(m->cols));
-    Session s(keys + "<Esc><F3><Esc><F3><Esc><F3>");
+    const testing_support::ScratchDir dir;
+    Session s(keys + "<Esc><F3><Esc><F3><Esc><F3><Esc><F3>");
     EXPECT_EQ(shell_test::runMenu(*m), Outcome::Returned);
   }
 }

@@ -1,9 +1,12 @@
+// datagen/samples.cpp: sample matrix sources into NAME.MAT, and the listing INDICE and the
+// catalog MAT of all samples.
 #include "datagen/samples.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "base/catalog_format.h"
 
 namespace datagen {
 namespace {
@@ -32,24 +35,6 @@ bool readDecimal(std::string_view text, Real& value) {
   std::string copy(text);
   value = std::strtold(copy.c_str(), nullptr);
   return std::isfinite(value);
-}
-
-std::string withThousands(long value) {
-  std::string digits = std::to_string(value), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string padRight(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-std::string padLeft(const std::string& s, std::size_t width) {
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
 }  // namespace
@@ -103,12 +88,15 @@ bool compileSample(std::string_view fileName, std::string_view name, std::string
       }
       ++count;
       Real value = 0;
-      if (!readNumber(line.substr(p, e - p), value))
-        diag.error(fileName, lineNo, static_cast<int>(p) + 1,
-                   "'" + std::string(line.substr(p, e - p)) +
-                       "' is not a number (digits with one point, an exponent, or a/b)");
-      else if (count <= kMaxOrder)
+      if (!readNumber(line.substr(p, e - p), value)) {
+        // Appended piece by piece: a concatenated temporary trips a false -Wrestrict in GCC 12.
+        std::string what = "'";
+        what.append(line.substr(p, e - p)).append("' is not a number");
+        what += " (digits with one point, an exponent, or a/b)";
+        diag.error(fileName, lineNo, static_cast<int>(p) + 1, what);
+      } else if (count <= kMaxOrder) {
         out.matrix.cell(rows, count) = value;
+      }
       p = e;
     }
     if (!rowStarted) continue;
@@ -131,30 +119,14 @@ bool compileSample(std::string_view fileName, std::string_view name, std::string
 }
 
 std::string indiceText(const std::vector<Sample>& samples) {
-  // A directory listing of the matrix files; only the lines of matrix files have
-  // "MAT" within their first 13 characters, which is how the catalog builder finds them.
-  const std::string crlf = "\r\n";
-  std::string text = crlf;
-  text += " Volume in drive C is MCALC" + crlf;
-  text += " Volume Serial Number is 1994-0520" + crlf;
-  text += " Directory of C:\\MCALC" + crlf + crlf;
-  for (const Sample& s : samples)
-    text += padRight(s.name, 8) + " MAT" + padLeft(withThousands(kMatrixFileBytes), 14) +
-            " 05-20-94  10:00a" + crlf;
-  text += padLeft(std::to_string(samples.size()), 9) + " file(s)" +
-          padLeft(withThousands(static_cast<long>(samples.size()) * kMatrixFileBytes), 15) +
-          " bytes" + crlf;
-  text += padLeft(withThousands(1048576), 29) + " bytes free" + crlf;
-  return text;
+  std::vector<base::ListedFile> files;
+  for (const Sample& s : samples) files.push_back({s.name, kMatrixFileBytes});
+  return base::listingText(files);
 }
 
 std::string catalogText(const std::vector<Sample>& samples) {
   std::string text;
-  char counts[8];
-  for (const Sample& s : samples) {
-    std::snprintf(counts, sizeof counts, "%2dx%2d", s.matrix.rows, s.matrix.cols);
-    text += padRight(s.name, 8) + " " + counts + "\r\n";
-  }
+  for (const Sample& s : samples) text += base::catalogLine(s.name, s.matrix.rows, s.matrix.cols);
   return text;
 }
 

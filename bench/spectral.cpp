@@ -1,0 +1,103 @@
+// What the spectral screens make the user wait for, at orders 5, 10 and 20: the characteristic
+// polynomial alone (integer cells as the generator draws them, and one-decimal cells), the
+// eigenvalues (polynomial, roots, polishing) and the whole chain behind the screens
+// (polynomial, eigenvalues, minimal polynomial, every real eigenspace). Each benchmark cycles
+// through 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
+#include "spectral/spectral.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "base/matrix.h"
+
+namespace {
+
+enum class Cells { integers, decimals };
+
+// Integer cells drawn like the program's generator (range 9 up to order 5, 3 from order 10,
+// 5 between); decimal cells -9.9..9.9 in steps of 0.1.
+std::vector<Matrix> samples(int n, Cells cells) {
+  std::mt19937_64 g(77 + n + (cells == Cells::decimals ? 1000 : 0));
+  const int range = n <= 5 ? 9 : n >= 10 ? 3 : 5;
+  std::uniform_int_distribution<int> draw(0, range - 1), tenths(-99, 99);
+  std::vector<Matrix> out(16);
+  for (Matrix& m : out) {
+    m.rows = m.cols = static_cast<std::uint8_t>(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        if (cells == Cells::decimals) {
+          m.cell(i, j) = tenths(g) / 10.0L;
+        } else {
+          const int s = draw(g), v = draw(g);
+          m.cell(i, j) = (s % 2 == 1 && v != 0) ? -v : v;
+        }
+      }
+  }
+  return out;
+}
+
+template <Cells kCells>
+void charPolynomial(benchmark::State& state) {
+  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), kCells);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(spectral::characteristicPolynomial(ms[k++ % ms.size()]));
+  }
+}
+
+void eigenvalues(benchmark::State& state) {
+  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), Cells::integers);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const equation::Polynomial p = spectral::characteristicPolynomial(ms[k++ % ms.size()]);
+    benchmark::DoNotOptimize(spectral::computeEigenvalues(p));
+  }
+}
+
+template <Cells kCells>
+void wholeChain(benchmark::State& state) {
+  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), kCells);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Matrix& m = ms[k++ % ms.size()];
+    const equation::Polynomial p = spectral::characteristicPolynomial(m);
+    const spectral::EigenvalueList l = spectral::computeEigenvalues(p);
+    spectral::Exponents e{};
+    spectral::minimalPolynomialExponents(m, l, e);
+    benchmark::DoNotOptimize(e);
+    for (int r = 0; r < l.realCount; ++r)
+      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l.real[r].value));
+  }
+}
+
+// The parts of the eigenvalue figure at order 20: the exact polynomial alone, and the roots.
+void exactPolynomial(benchmark::State& state) {
+  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), Cells::integers);
+  std::size_t k = 0;
+  bool ok = false;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(spectral::exactIntegerPolynomial(ms[k++ % ms.size()], ok));
+  }
+}
+
+void rootsOnly(benchmark::State& state) {
+  std::vector<equation::Polynomial> ps;
+  for (const Matrix& m : samples(static_cast<int>(state.range(0)), Cells::integers))
+    ps.push_back(spectral::characteristicPolynomial(m));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(equation::solvePolynomial(ps[k++ % ps.size()], false));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(rootsOnly)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(charPolynomial<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(charPolynomial<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(eigenvalues)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeChain<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
