@@ -49,16 +49,6 @@ DESTDIR=$TOP/stage cmake --install "$BUILD_DIR" --prefix /usr >/dev/null 2>&1 ||
 "$TOP/stage/usr/bin/mcalc" --help | grep -qxF "Data directory: $TOP/stage/usr/share/mcalc" ||
   fail "a staged mcalc does not look beside itself"
 
-# F5 and y: mcalc ends with exit code 0.
-end_with_f5() {
-  keys F5
-  wait_for "Are you sure? (y/n)"
-  keys y
-  local status
-  status=$(wait_exit)
-  [ "$status" = 0 ] || fail "exit code $status after F5 y"
-}
-
 # From here on mcalc is the installed one, run in an empty directory.
 BIN_DIR=$PREFIX/bin
 rm -rf "${WORK:?}"/*
@@ -82,10 +72,8 @@ for i in $(seq 12); do keys Right; done
 wait_for "Page 13/13"
 keys Escape
 wait_for "F1: Help  F2: Save"
-end_with_f5
-[ "$(pane '#{alternate_on}')" = 0 ] || fail "the alternate screen was not left"
+end_mcalc
 [ -z "$(ls -A "$WORK" | grep -vx exit_status)" ] || fail "files appeared in the run directory: $(ls "$WORK")"
-tmux kill-session -t "$SESSION"
 
 # A picture missing in both places: its message and exit code 0. mcalc ends at once here, so
 # the pane is made to stay before mcalc starts (start_mcalc sets remain-on-exit only after).
@@ -110,8 +98,7 @@ keys F1
 wait_for "Page 2/13" 10
 keys Escape
 wait_for "F1: Help  F2: Save"
-end_with_f5
-tmux kill-session -t "$SESSION"
+end_mcalc
 
 # mcatalog, where it is built, runs from the empty directory as designed.
 if [ -x "$PREFIX/bin/mcatalog" ]; then
