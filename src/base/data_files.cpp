@@ -1,3 +1,6 @@
+// base/data_files.cpp: the start-up reading of ZOR.DTA and the .ERR files, record by record
+// into the fields a module names; a missing file keeps the defaults, a short one stops the
+// program before any value is stored.
 #include "base/data_files.h"
 
 #include <cstdio>

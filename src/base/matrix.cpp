@@ -1,3 +1,5 @@
+// base/matrix.cpp: the Matrix record to and from its 4202-byte file form (all 420 cells, row
+// by row), and the identity.
 #include "base/matrix.h"
 
 namespace base {

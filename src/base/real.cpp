@@ -1,3 +1,4 @@
+// base/real.cpp: Real to and from its 10-byte file form.
 #include "base/real.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// equation/tolerances.cpp: the root finder's six tolerances (EQUATION.ERR), read once at
+// start-up, and its iteration limits, normal and extended.
 #include "base/data_files.h"
 #include "equation/solver.h"
 

@@ -1,3 +1,5 @@
+// jordan/config.cpp: the Jordan module's chain tolerance, LINALG.ERR record 3, read once at
+// start-up.
 #include "jordan/config.h"
 
 #include "base/data_files.h"

@@ -1,53 +1,64 @@
+// matrix/algorithms.cpp: the elementary algorithms. They run near the memory bound of 80-bit
+// x87 arithmetic (an 80-bit load or store costs more than a multiply-add), so the inner loops
+// keep values in registers, snap inline with the tolerance read once per call, and work on
+// bare cells rather than on copies of the whole 6.7 KB record. The operations and their order
+// are those of the plain formulation, so every result keeps its bits.
 #include "matrix/algorithms.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "matrix/config.h"
+#include "matrix/internal.h"
+#include "screen/config.h"
 #include "screen/number_text.h"
 
 namespace matrix {
 namespace {
 
+using internal::at;
+using internal::Cells;
+using internal::Work;
+
 bool isSquare(const Matrix& m) {
   return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
 }
 
-void swapRows(Matrix& m, int p, int r, int fromCol, int toCol) {
-  for (int j = fromCol; j <= toCol; ++j) std::swap(m.cell(p, j), m.cell(r, j));
+void swapRows(Cells& c, int p, int r, int fromCol, int toCol) {
+  for (int j = fromCol; j <= toCol; ++j) std::swap(at(c, p, j), at(c, r, j));
 }
 
 // Rows whose cells all lie within zeroRowTolerance of 0; a NaN cell makes a row non-zero.
-int countZeroRows(const Matrix& m) {
+int countZeroRows(const Cells& c, int rows, int cols) {
   const Real tol = tolerances().zeroRowTolerance;
-  const int rows = m.rowCount(), cols = m.colCount();
   int count = 0;
   for (int i = 1; i <= rows; ++i) {
     bool zero = true;
-    for (int j = 1; j <= cols && zero; ++j) zero = std::fabs(m.cell(i, j)) <= tol;
+    for (int j = 1; j <= cols && zero; ++j) zero = std::fabs(at(c, i, j)) <= tol;
     if (zero) ++count;
   }
   return count;
 }
 
 // Row of the largest |cell(i, k)| for i = k..n, the topmost one among equals.
-int largestBelow(const Matrix& m, int k, int n) {
+int largestBelow(const Cells& c, int k, int n) {
   int q = k;
   for (int i = k + 1; i <= n; ++i)
-    if (std::fabs(m.cell(q, k)) < std::fabs(m.cell(i, k))) q = i;
+    if (std::fabs(at(c, q, k)) < std::fabs(at(c, i, k))) q = i;
   return q;
 }
 
 // Topmost row i = k..n with cell(i, k) != 0, or k when the column is zero from k down. A
 // pivot within tol of 0 is taken only when no entry below is larger than tol: a tiny entry on
 // top must not hide a sound pivot below it.
-int topmostPivot(const Matrix& m, int k, int n, Real tol) {
+int topmostPivot(const Cells& c, int k, int n, Real tol) {
   int p = k;
   for (int i = n; i >= k; --i)
-    if (m.cell(i, k) != 0) p = i;
-  if (std::fabs(m.cell(p, k)) <= tol) {
-    const int q = largestBelow(m, k, n);
-    if (std::fabs(m.cell(q, k)) > tol) p = q;
+    if (at(c, i, k) != 0) p = i;
+  if (std::fabs(at(c, p, k)) <= tol) {
+    const int q = largestBelow(c, k, n);
+    if (std::fabs(at(c, q, k)) > tol) p = q;
   }
   return p;
 }
@@ -60,46 +71,105 @@ void repeatedProduct(Matrix& a, int count) {
   a = p;
 }
 
+// Product rows i and i + 1 (two = true) or row i alone, columns 1..cols, into out. Columns go
+// two at a time: a 2 x 2 block of sums takes four loads per step of k for four products, where
+// a row of four sums takes five. Each sum still adds its products in increasing k, from 0.
+void productRows(const Cells& a, const Cells& b, int i, bool two, int inner, int cols,
+                 Real (&out)[2][kMaxCols]) {
+  int j = 1;
+  if (two) {
+    for (; j + 1 <= cols; j += 2) {
+      Real s00 = 0, s01 = 0, s10 = 0, s11 = 0;
+      for (int k = 1; k <= inner; ++k) {
+        const Real a0 = at(a, i, k), a1 = at(a, i + 1, k);
+        const Real b0 = at(b, k, j), b1 = at(b, k, j + 1);
+        s00 = s00 + a0 * b0;
+        s01 = s01 + a0 * b1;
+        s10 = s10 + a1 * b0;
+        s11 = s11 + a1 * b1;
+      }
+      out[0][j - 1] = s00;
+      out[0][j] = s01;
+      out[1][j - 1] = s10;
+      out[1][j] = s11;
+    }
+    if (j <= cols) {
+      Real s0 = 0, s1 = 0;
+      for (int k = 1; k <= inner; ++k) {
+        const Real bk = at(b, k, j);
+        s0 = s0 + at(a, i, k) * bk;
+        s1 = s1 + at(a, i + 1, k) * bk;
+      }
+      out[0][j - 1] = s0;
+      out[1][j - 1] = s1;
+    }
+    return;
+  }
+  for (; j + 1 <= cols; j += 2) {
+    Real s0 = 0, s1 = 0;
+    for (int k = 1; k <= inner; ++k) {
+      const Real aik = at(a, i, k);
+      s0 = s0 + aik * at(b, k, j);
+      s1 = s1 + aik * at(b, k, j + 1);
+    }
+    out[0][j - 1] = s0;
+    out[0][j] = s1;
+  }
+  if (j <= cols) {
+    Real s0 = 0;
+    for (int k = 1; k <= inner; ++k) s0 = s0 + at(a, i, k) * at(b, k, j);
+    out[0][j - 1] = s0;
+  }
+}
+
 }  // namespace
 
-void echelonForm(Matrix& m, PivotRule rule) {
-  const int rows = m.rowCount(), cols = m.colCount();
+void internal::copyRows(const Cells& from, Cells& to, int rows) {
+  std::memcpy(to.data(), from.data(), static_cast<std::size_t>(rows) * sizeof from[0]);
+}
+
+void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
+  const Real s = screen::config().snapTolerance;
   for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) screen::snapToInteger(m.cell(i, j));
+    for (int j = 1; j <= cols; ++j) screen::snapToInteger(at(c, i, j), s);
 
   int r = 1;
   for (int col = 1; r <= rows && col <= cols; ++col) {
     int p = r, zeros = 0;
     for (int i = rows; i >= r; --i) {
-      const Real x = m.cell(i, col);
+      const Real x = at(c, i, col);
       if (x == 0) {
         ++zeros;
-      } else if (rule == PivotRule::First || std::fabs(m.cell(p, col)) < std::fabs(x)) {
+      } else if (rule == PivotRule::First || std::fabs(at(c, p, col)) < std::fabs(x)) {
         p = i;
       }
     }
     // Cells left of col are zero in both rows.
-    if (p != r) swapRows(m, p, r, col, cols);
+    if (p != r) swapRows(c, p, r, col, cols);
 
-    const Real q = m.cell(r, col);
+    const Real q = at(c, r, col);
     // q can only be 0 here when NaN cells took part in the pivot search.
     if (zeros < rows - r && q != 0) {
       for (int i = r + 1; i <= rows; ++i) {
-        const Real f = m.cell(i, col) / q;
-        for (int j = col; j <= cols; ++j) {
-          m.cell(i, j) = m.cell(i, j) - f * m.cell(r, j);
-          screen::snapToInteger(m.cell(i, j));
-        }
+        const Real f = at(c, i, col) / q;
+        for (int j = col; j <= cols; ++j)
+          at(c, i, j) = screen::snapped(at(c, i, j) - f * at(c, r, j), s);
       }
     }
     if (zeros <= rows - r) ++r;
   }
 }
 
+void echelonForm(Matrix& m, PivotRule rule) {
+  internal::echelonCells(m.cells, m.rowCount(), m.colCount(), rule);
+}
+
 int zeroRowCount(const Matrix& m) {
-  Matrix e = m;
-  echelonForm(e, PivotRule::Largest);
-  return countZeroRows(e);
+  const int rows = m.rowCount(), cols = m.colCount();
+  Work e;
+  internal::copyRows(m.cells, e.cells, rows);
+  internal::echelonCells(e.cells, rows, cols, PivotRule::Largest);
+  return countZeroRows(e.cells, rows, cols);
 }
 
 bool isRegular(const Matrix& m) {
@@ -108,118 +178,116 @@ bool isRegular(const Matrix& m) {
 
 Real determinant(const Matrix& m) {
   if (!isSquare(m)) return 0;
-  Matrix a = m;
-  const int n = a.rows;
+  const int n = m.rows;
+  Work w;
+  internal::copyRows(m.cells, w.cells, n);
+  Cells& a = w.cells;
   const Real tol = tolerances().determinantTolerance;
   int swaps = 0;
   for (int k = 1; k <= n - 1; ++k) {
     const int p = topmostPivot(a, k, n, tol);
-    if (std::fabs(a.cell(p, k)) <= tol) return 0;
+    if (std::fabs(at(a, p, k)) <= tol) return 0;
     if (p != k) {
       ++swaps;
       swapRows(a, p, k, k, n);
     }
     for (int i = k + 1; i <= n; ++i) {
-      const Real f = a.cell(i, k) / a.cell(k, k);
-      for (int j = k; j <= n; ++j) a.cell(i, j) = a.cell(i, j) - f * a.cell(k, j);
+      const Real f = at(a, i, k) / at(a, k, k);
+      for (int j = k; j <= n; ++j) at(a, i, j) = at(a, i, j) - f * at(a, k, j);
     }
   }
   Real d = 1;
-  for (int i = 1; i <= n; ++i) d = d * a.cell(i, i);
+  for (int i = 1; i <= n; ++i) d = d * at(a, i, i);
   return swaps % 2 == 1 ? -d : d;
 }
 
-void inverse(Matrix& a, bool& ok) {
+void inverse(Matrix& m, bool& ok) {
   ok = false;
-  if (!isSquare(a)) return;
-  const int n = a.rows;
+  if (!isSquare(m)) return;
+  const int n = m.rows;
+  Cells& a = m.cells;
   const Real tol = tolerances().inverseTolerance;
+  const Real s = screen::config().snapTolerance;
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
-      if (!std::isfinite(a.cell(i, j))) return;
-  Matrix inv = base::identity(n);
+      if (!std::isfinite(at(a, i, j))) return;
+  Work w;
+  Cells& inv = w.cells;
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) screen::snapToInteger(a.cell(i, j));
+    for (int j = 1; j <= n; ++j) at(inv, i, j) = i == j ? 1 : 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) screen::snapToInteger(at(a, i, j), s);
 
   for (int k = 1; k <= n - 1; ++k) {
     const int p = topmostPivot(a, k, n, tol);
-    if (a.cell(p, k) == 0) continue;  // fails at the scaling of row k
+    if (at(a, p, k) == 0) continue;  // fails at the scaling of row k
     if (p != k) {
       swapRows(a, p, k, 1, n);
       swapRows(inv, p, k, 1, n);
     }
     for (int i = k + 1; i <= n; ++i) {
-      const Real f = a.cell(i, k) / a.cell(k, k);
+      const Real f = at(a, i, k) / at(a, k, k);
       for (int j = 1; j <= n; ++j) {
-        a.cell(i, j) = a.cell(i, j) - f * a.cell(k, j);
-        inv.cell(i, j) = inv.cell(i, j) - f * inv.cell(k, j);
-        screen::snapToInteger(a.cell(i, j));
-        screen::snapToInteger(inv.cell(i, j));
+        at(a, i, j) = screen::snapped(at(a, i, j) - f * at(a, k, j), s);
+        at(inv, i, j) = screen::snapped(at(inv, i, j) - f * at(inv, k, j), s);
       }
     }
   }
 
   for (int i = 1; i <= n; ++i) {
-    const Real d = a.cell(i, i);
+    const Real d = at(a, i, i);
     if (!(std::fabs(d) > tol)) return;  // a NaN pivot fails too
     for (int j = 1; j <= n; ++j) {
-      a.cell(i, j) = a.cell(i, j) / d;
-      inv.cell(i, j) = inv.cell(i, j) / d;
+      at(a, i, j) = at(a, i, j) / d;
+      at(inv, i, j) = at(inv, i, j) / d;
     }
   }
 
   for (int k = 2; k <= n; ++k)
     for (int i = 1; i <= k - 1; ++i) {
-      const Real f = screen::snapped(a.cell(i, k));
+      const Real f = screen::snapped(at(a, i, k), s);
       for (int j = 1; j <= n; ++j) {
-        a.cell(i, j) = a.cell(i, j) - f * a.cell(k, j);
-        inv.cell(i, j) = inv.cell(i, j) - f * inv.cell(k, j);
-        screen::snapToInteger(inv.cell(i, j));
+        at(a, i, j) = at(a, i, j) - f * at(a, k, j);
+        at(inv, i, j) = screen::snapped(at(inv, i, j) - f * at(inv, k, j), s);
       }
     }
 
   // Overflow in the elimination is no inverse either, even where it left I finite.
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
-      if (!std::isfinite(inv.cell(i, j)) || !std::isfinite(a.cell(i, j))) return;
-  a = inv;
+      if (!std::isfinite(at(inv, i, j)) || !std::isfinite(at(a, i, j))) return;
+  // The result is the whole record of the inverse: the cells beyond n x n are 0 (all bits
+  // zero). Block copies and fills keep the 80-bit values off the x87 stack.
+  const std::size_t order = static_cast<std::size_t>(n), used = order * sizeof(Real);
+  for (std::size_t i = 0; i < kMaxOrder; ++i) {
+    if (i < order) std::memcpy(a[i].data(), inv[i].data(), used);
+    std::memset(a[i].data() + (i < order ? order : 0), 0, sizeof a[i] - (i < order ? used : 0));
+  }
   ok = true;
 }
 
 void multiply(const Matrix& a, const Matrix& b, Matrix& r) {
   if (a.cols != b.rows || a.rows > kMaxOrder || b.rows > kMaxOrder || b.cols > kMaxCols) return;
   const int rows = a.rows, inner = a.cols, cols = b.cols;
-  // Every cell of a and b is read before r is written, so r may alias either of them.
-  // Four sums at a time stay in registers while k runs, which saves most loads and stores of
-  // the 80-bit cells; every sum still adds its products in increasing k, from 0.
-  Matrix t;
-  for (int i = 1; i <= rows; ++i) {
-    int j = 1;
-    for (; j + 3 <= cols; j += 4) {
-      Real s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      for (int k = 1; k <= inner; ++k) {
-        const Real aik = a.cell(i, k);
-        const auto& bk = b.cells[static_cast<std::size_t>(k - 1)];
-        s0 = s0 + aik * bk[static_cast<std::size_t>(j - 1)];
-        s1 = s1 + aik * bk[static_cast<std::size_t>(j)];
-        s2 = s2 + aik * bk[static_cast<std::size_t>(j + 1)];
-        s3 = s3 + aik * bk[static_cast<std::size_t>(j + 2)];
-      }
-      t.cell(i, j) = s0;
-      t.cell(i, j + 1) = s1;
-      t.cell(i, j + 2) = s2;
-      t.cell(i, j + 3) = s3;
-    }
-    for (; j <= cols; ++j) {
-      Real s0 = 0;
-      for (int k = 1; k <= inner; ++k) s0 = s0 + a.cell(i, k) * b.cell(k, j);
-      t.cell(i, j) = s0;
-    }
+  // r may be a or b. Rows i and i + 1 of the product need rows i and i + 1 of a and all of b:
+  // b is copied when r is b, and each pair of product rows is written only after it is done,
+  // when rows from i + 2 on are all that is left to read of a.
+  Work copyOfB;
+  const Cells* bc = &b.cells;
+  if (&r == &b) {
+    internal::copyRows(b.cells, copyOfB.cells, inner);
+    bc = &copyOfB.cells;
+  }
+  Real out[2][kMaxCols];
+  const std::size_t used = static_cast<std::size_t>(cols) * sizeof(Real);
+  for (int i = 1; i <= rows; i += 2) {
+    const bool two = i + 1 <= rows;
+    productRows(a.cells, *bc, i, two, inner, cols, out);
+    std::memcpy(&r.cell(i, 1), out[0], used);
+    if (two) std::memcpy(&r.cell(i + 1, 1), out[1], used);
   }
   r.rows = static_cast<std::uint8_t>(rows);
   r.cols = static_cast<std::uint8_t>(cols);
-  for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) r.cell(i, j) = t.cell(i, j);
 }
 
 void matrixPower(Matrix& a, int n, bool& ok) {
@@ -243,7 +311,7 @@ int shiftedNullity(const Matrix& m, Real lambda, int k) {
   // of matrixPower.
   repeatedProduct(s, k);
   echelonForm(s, PivotRule::Largest);
-  return countZeroRows(s);
+  return countZeroRows(s.cells, s.rowCount(), s.colCount());
 }
 
 void transpose(Matrix& m) {

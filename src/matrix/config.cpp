@@ -1,3 +1,5 @@
+// matrix/config.cpp: the matrix module's tolerances, MATRICES.ERR records 1-3, read once at
+// start-up; ZOR.DTA byte 1 is read too and left to the screen module, which keeps it.
 #include "matrix/config.h"
 
 #include "base/data_files.h"

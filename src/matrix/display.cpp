@@ -6,26 +6,19 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
+#include "screen/glyphs.h"
 #include "screen/number_text.h"
 
 namespace matrix {
 namespace {
 
-// Code page 437 line drawing and arrows.
-constexpr char kTopLeft = static_cast<char>(218);
-constexpr char kTopRight = static_cast<char>(191);
-constexpr char kBottomLeft = static_cast<char>(192);
-constexpr char kBottomRight = static_cast<char>(217);
-constexpr char kHorizontal = static_cast<char>(196);
-constexpr char kVertical = static_cast<char>(179);
+using namespace screen::glyph;
+
+// Code page 437 arrows.
 constexpr char kArrowRight = static_cast<char>(26);
 constexpr char kArrowLeft = static_cast<char>(27);
-
-constexpr int kEsc = 27;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kExtended = 256;  // added to a scan code to tell it from an ordinary key
 
 // The column view moves its status row right once the frame reaches row 22.
 constexpr int kWideStatusRows = 17;
@@ -67,12 +60,11 @@ std::string twoColumns(int v) {
   return buf;
 }
 
-// Reads keys until Esc or an extended key; an extended key comes back as kExtended + scan code.
-int readCommandKey() {
+// Reads keys until Esc or an extended key.
+platform::Key readCommandKey() {
   for (;;) {
-    const int key = platform::readKey();
-    if (key == kEsc) return kEsc;
-    if (key == 0) return kExtended + platform::readKey();
+    const platform::Key key = platform::readWholeKey();
+    if (key.extended || key.isChar(platform::keys::kEsc)) return key;
   }
 }
 
@@ -193,14 +185,14 @@ void columnView(const Matrix& m, const DisplaySettings& settings, int w, int d) 
     writeColumnStatus(n, false);
     platform::setWindow(1, 1, 25, bottom);
 
-    const int key = readCommandKey();
-    if (key == kEsc) return;
-    if (key == kExtended + kScanLeft) {
+    const platform::Key key = readCommandKey();
+    if (key.isChar(platform::keys::kEsc)) return;
+    if (key.isScan(platform::keys::kLeft)) {
       if (k > 1)
         --k;
       else
         platform::write('\a');
-    } else if (key == kExtended + kScanRight) {
+    } else if (key.isScan(platform::keys::kRight)) {
       if (k < cols)
         ++k;
       else

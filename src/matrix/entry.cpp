@@ -1,3 +1,6 @@
+// matrix/entry.cpp: keyboard entry (a strict number reader, the row syntax of fractions,
+// powers and decimal commas, refused rows typed again) and random generation with its range
+// that lives for the run.
 #include "matrix/entry.h"
 
 #include <charconv>

@@ -1,9 +1,15 @@
+// matrix/solver.cpp: the linear-system solver on the echelon form: consistency, the pivot
+// columns, then back substitution for the particular solution and for one homogeneous solution
+// per free unknown. The echelon form runs on a work copy of the cells in use only.
 #include "matrix/solver.h"
 
 #include "matrix/algorithms.h"
+#include "matrix/internal.h"
 
 namespace matrix {
 namespace {
+
+using internal::Work;
 
 using Column = std::array<Real, kMaxCols + 1>;  // indices 1..21
 using Columns = std::array<int, kMaxCols + 1>;
@@ -11,7 +17,7 @@ using Columns = std::array<int, kMaxCols + 1>;
 // Back substitution on the q x (q + 1) system whose column l is column cols[l] of e and whose
 // right-hand side is rhs[1..q]; the diagonal cells are the non-zero pivots of the echelon form.
 // Cells below the diagonal are not read.
-void backSubstitute(const Matrix& e, const Columns& cols, int q, const Column& rhs, Column& y) {
+void backSubstitute(const Work& e, const Columns& cols, int q, const Column& rhs, Column& y) {
   for (int k = q; k >= 1; --k) {
     Real s = rhs[k];
     for (int l = q; l >= k + 1; --l) s = s - e.cell(k, cols[l]) * y[l];
@@ -28,10 +34,11 @@ LinearSolution solveLinearSystem(const Matrix& a) {
     return s;
   }
 
-  Matrix e = a;
-  echelonForm(e, PivotRule::Largest);
-  int m = e.rows;
-  const int n = e.cols - 1;
+  Work e;
+  internal::copyRows(a.cells, e.cells, a.rows);
+  internal::echelonCells(e.cells, a.rows, a.cols, PivotRule::Largest);
+  int m = a.rows;
+  const int n = a.cols - 1;
 
   // A row whose only non-zero cell is its right-hand side has no solution.
   for (int i = 1; i <= m; ++i) {

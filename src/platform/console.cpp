@@ -247,14 +247,14 @@ void waitForAnyKey() {
 std::string readLine(std::size_t maxLength) {
   std::string text;
   for (;;) {
-    int k = readKey();
-    if (k == 13) {
+    const Key key = readWholeKey();
+    const int k = key.code;
+    if (key.isChar(keys::kEnter)) {
       lineEnd();
       return text;
     }
-    if (k == 0) {
-      readKey();  // extended keys take no part in line input
-    } else if (k == 8) {
+    if (key.extended) continue;  // extended keys take no part in line input
+    if (k == keys::kBackspace) {
       if (text.empty()) continue;
       text.pop_back();
       if (con.col > con.win.left) {

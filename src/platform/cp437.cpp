@@ -1,3 +1,4 @@
+// platform/cp437.cpp: the 256-entry code page 437 table and the UTF-8 coding around it.
 #include "platform/cp437.h"
 
 #include <array>

@@ -1,65 +1,80 @@
+// platform/headless.cpp: the test backend: the key-script notation, the presented screen as
+// text and attributes, instant but recorded pauses and a virtual clock.
 #include "platform/headless.h"
 
 #include <cctype>
 #include <map>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace platform {
 namespace {
 
 // Extended keys of the script notation: name -> scan code.
 const std::map<std::string, int, std::less<>>& extendedKeys() {
-  static const std::map<std::string, int, std::less<>> keys = {
-      {"F1", 59},    {"F2", 60},    {"F3", 61},    {"F4", 62},    {"F5", 63},   {"F6", 64},
-      {"F7", 65},    {"F8", 66},    {"F9", 67},    {"F10", 68},   {"Up", 72},   {"Down", 80},
-      {"Left", 75},  {"Right", 77}, {"Home", 71},  {"End", 79},   {"PgUp", 73}, {"PgDn", 81},
-      {"Alt-I", 23}, {"Alt-P", 25}, {"Alt-L", 38}, {"Alt-T", 20},
+  using namespace keys;
+  static const std::map<std::string, int, std::less<>> names = {
+      {"F1", kF1},      {"F2", kF2},       {"F3", kF3},         {"F4", kF4},       {"F5", kF5},
+      {"F6", kF6},      {"F7", kF7},       {"F8", kF8},         {"F9", kF9},       {"F10", kF10},
+      {"Up", kUp},      {"Down", kDown},   {"Left", kLeft},     {"Right", kRight}, {"Home", kHome},
+      {"End", kEnd},    {"PgUp", kPageUp}, {"PgDn", kPageDown}, {"Alt-I", kAltI},  {"Alt-P", kAltP},
+      {"Alt-L", kAltL}, {"Alt-T", kAltT},
   };
-  return keys;
+  return names;
 }
 
 }  // namespace
 
 std::vector<int> HeadlessBackend::parseKeys(std::string_view script) {
-  std::vector<int> keys;
+  std::vector<int> stream;
   for (std::size_t i = 0; i < script.size(); ++i) {
     char c = script[i];
     std::size_t close = c == '<' ? script.find('>', i + 1) : std::string_view::npos;
     if (close == std::string_view::npos || close == i + 1) {
-      keys.push_back(static_cast<std::uint8_t>(c));
+      stream.push_back(static_cast<std::uint8_t>(c));
       continue;
     }
     std::string_view name = script.substr(i + 1, close - i - 1);
     if (auto it = extendedKeys().find(name); it != extendedKeys().end()) {
-      keys.push_back(0);
-      keys.push_back(it->second);
+      stream.push_back(0);
+      stream.push_back(it->second);
     } else if (name == "Enter") {
-      keys.push_back(13);
+      stream.push_back(keys::kEnter);
     } else if (name == "Esc") {
-      keys.push_back(27);
+      stream.push_back(keys::kEsc);
     } else if (name == "BS") {
-      keys.push_back(8);
+      stream.push_back(keys::kBackspace);
     } else if (name == "Tab") {
-      keys.push_back(9);
+      stream.push_back(9);
     } else if (name == "Sp") {
-      keys.push_back(' ');
+      stream.push_back(' ');
     } else if (name == "mark") {
-      keys.push_back(kMark);
+      stream.push_back(kMark);
     } else if (std::isdigit(static_cast<unsigned char>(name[0]))) {
-      keys.push_back(std::stoi(std::string(name)) & 0xFF);
+      stream.push_back(std::stoi(std::string(name)) & 0xFF);
     } else {
-      keys.push_back(static_cast<std::uint8_t>(c));  // a plain '<'
+      stream.push_back(static_cast<std::uint8_t>(c));  // a plain '<'
       continue;
     }
     i = close;
   }
-  return keys;
+  return stream;
 }
 
 void HeadlessBackend::addKeys(std::string_view script) {
   auto more = parseKeys(script);
   keys_.insert(keys_.end(), more.begin(), more.end());
+}
+
+void HeadlessBackend::addBytes(std::string_view bytes) {
+  std::vector<Key> decoded;
+  decoder_.feed(bytes, decoded);
+  decoder_.pause(decoded);
+  for (const Key& k : decoded) {
+    if (k.extended) keys_.push_back(0);
+    keys_.push_back(k.code);
+  }
 }
 
 std::string HeadlessBackend::screenLine(int row) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/key_decoder.h"
 
 namespace platform {
 
@@ -33,6 +34,9 @@ class HeadlessBackend : public Backend {
   // N a decimal byte value. <mark> is no key: it records the screen at that point (marks()).
   void addKeys(std::string_view script);
   static std::vector<int> parseKeys(std::string_view script);
+  // Bytes as a terminal sends them, one burst and then a pause: they go through the decoder
+  // of the terminal backend, so only what decodes to keys reaches the program.
+  void addBytes(std::string_view bytes);
 
   // Observations.
   std::string screenText() const;         // 25 lines of UTF-8 text, each ended by '\n'
@@ -70,6 +74,7 @@ class HeadlessBackend : public Backend {
 
  private:
   std::vector<int> keys_;
+  KeyDecoder decoder_;
   std::size_t next_ = 0;
   ScreenBuffer presented_{};
   std::vector<std::string> marks_;

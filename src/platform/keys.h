@@ -33,6 +33,8 @@ constexpr int kRight = 77;
 constexpr int kEnd = 79;
 constexpr int kDown = 80;
 constexpr int kPageDown = 81;
+constexpr int kInsert = 82;
+constexpr int kDelete = 83;
 }  // namespace keys
 
 // One key: `code` is the character of an ordinary key, or the scan code when `extended`.
@@ -42,6 +44,7 @@ struct Key {
 
   bool isScan(int scan) const { return extended && code == scan; }
   bool isChar(int ch) const { return !extended && code == ch; }
+  bool operator==(const Key&) const = default;
 };
 
 // Presents the screen, then blocks for one whole key.

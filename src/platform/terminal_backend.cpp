@@ -1,10 +1,18 @@
 // The terminal backend: presents the console buffer through ncursesw and turns the terminal's
-// keys into the DOS key stream (a character, or 0 and a scan code). Only changed cells are sent
+// bytes into the DOS key stream (a character, or 0 and a scan code). Only changed cells are sent
 // to curses, so a paced transition costs one cell per step. The terminal is restored on every
 // way out: orderly end, fatal error, termination signals, crash signals and std::terminate.
+//
+// Keys are read from the terminal's bytes directly (poll and read on stdin), never through
+// curses: its wide-character read waits without end for the rest of an invalid byte and splits
+// the sequences its description does not know into Esc and characters. KeyDecoder takes the
+// bytes; this file only says when the input paused, and holds the keys back while the terminal
+// is too small to show what they would act on.
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,12 +24,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <deque>
 #include <exception>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
 #include "platform/terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -145,18 +157,15 @@ int cursesColour(int dos) {
   return (dos & 2) | ((dos & 1) << 2) | ((dos & 4) >> 2);
 }
 
-// Scan codes of Alt+letter, as the DOS keyboard gives them.
-int altScanCode(int ch) {
-  static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static const int firsts[] = {16, 30, 44};
-  int lower = (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch;
-  for (int r = 0; r < 3; ++r)
-    if (const char* p = std::strchr(rows[r], lower); p && lower != 0)
-      return firsts[r] + static_cast<int>(p - rows[r]);
-  return -1;
-}
+// An Esc with nothing after it for this long is the Esc key; a sequence cut for this long ends.
+constexpr int kEscDelayMs = 30;
+// While nothing is typed the reader still wakes this often, to follow a resized terminal.
+constexpr int kIdleWakeMs = 250;
+// Keys held while the terminal is too small; past this many the rest wait in the terminal.
+constexpr std::size_t kMaxHeldKeys = 512;
 
-// Line drawing for a terminal without UTF-8: the alternate character set, else ASCII.
+// Line drawing for a terminal without UTF-8: the alternate character set (every single, double
+// and mixed box-drawing character by its shape), else ASCII.
 chtype narrowGlyph(std::uint8_t ch) {
   switch (ch) {
     case 179:
@@ -167,30 +176,48 @@ chtype narrowGlyph(std::uint8_t ch) {
       return ACS_HLINE;
     case 218:
     case 201:
+    case 213:
+    case 214:
       return ACS_ULCORNER;
     case 191:
     case 187:
+    case 183:
+    case 184:
       return ACS_URCORNER;
     case 192:
     case 200:
+    case 211:
+    case 212:
       return ACS_LLCORNER;
     case 217:
     case 188:
+    case 189:
+    case 190:
       return ACS_LRCORNER;
     case 195:
     case 204:
+    case 198:
+    case 199:
       return ACS_LTEE;
     case 180:
     case 185:
+    case 181:
+    case 182:
       return ACS_RTEE;
     case 194:
     case 203:
+    case 209:
+    case 210:
       return ACS_TTEE;
     case 193:
     case 202:
+    case 207:
+    case 208:
       return ACS_BTEE;
     case 197:
     case 206:
+    case 215:
+    case 216:
       return ACS_PLUS;
     case 176:
     case 177:
@@ -230,16 +257,19 @@ class TerminalBackend : public Backend {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
+    keypad(stdscr, TRUE);  // keypad transmit mode: the keys send what the description says
+    typeahead(-1);         // typed keys never cut a refresh short
     if (has_colors()) {
       start_color();
       colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
       if (!colours16_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
-    defineKeyFallbacks();
+    addDescribedKeys();
+    if (!utf8_) useLocaleCharset();
     curs_set(1);
     shadow_.fill(0xFF);
+    shownRows_ = LINES;
+    shownCols_ = COLS;
   }
 
   ~TerminalBackend() override {
@@ -251,12 +281,22 @@ class TerminalBackend : public Backend {
     last_ = cells;
     cursorCol_ = cursorCol;
     cursorRow_ = cursorRow;
+    syncSize();
     int h = 0, w = 0;
     getmaxyx(stdscr, h, w);
+    if (h != shownRows_ || w != shownCols_) {  // resized: the terminal is drawn anew
+      shadowValid_ = false;
+      clearok(stdscr, TRUE);
+      shownRows_ = h;
+      shownCols_ = w;
+    }
     if (h < kScreenRows || w < kScreenCols) {
       erase();
-      std::string msg = "needs 80x25, now " + std::to_string(w) + "x" + std::to_string(h);
-      mvaddnstr(0, 0, msg.c_str(), w);
+      const std::vector<std::string> lines = sizeNotice(w, h);
+      const int top = (h - static_cast<int>(lines.size())) / 2;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        mvaddnstr(top + static_cast<int>(i), (w - static_cast<int>(lines[i].size())) / 2,
+                  lines[i].c_str(), w);
       refresh();
       shadowValid_ = false;
       return;
@@ -278,17 +318,13 @@ class TerminalBackend : public Backend {
     refresh();
   }
 
+  // Keys typed while the terminal is too small wait until it is large enough again: they would
+  // act on a screen the user cannot see.
   int readKey() override {
-    int errors = 0;
-    while (queue_.empty()) {
-      wint_t wch = 0;
-      int rc = get_wch(&wch);
-      if (rc == ERR) {
-        if (++errors > 1000) endProcess(1, {}, "mcalc: the keyboard input was closed\n");
-        continue;
-      }
-      errors = 0;
-      translate(rc, wch);
+    for (;;) {
+      followSize();
+      if (!queue_.empty() && fits()) break;
+      readInput(kIdleWakeMs);
     }
     int k = queue_.front();
     queue_.pop_front();
@@ -296,13 +332,9 @@ class TerminalBackend : public Backend {
   }
 
   bool keyPressed() override {
-    if (!queue_.empty()) return true;
-    timeout(0);
-    wint_t wch = 0;
-    int rc = get_wch(&wch);
-    timeout(-1);
-    if (rc != ERR) translate(rc, wch);
-    return !queue_.empty();
+    followSize();
+    if (queue_.empty()) readInput(0);
+    return !queue_.empty() && fits();
   }
 
   void pause(int milliseconds) override {
@@ -395,112 +427,95 @@ class TerminalBackend : public Backend {
     }
   }
 
-  void push(int k) { queue_.push_back(k); }
-  void pushExtended(int scan) {
-    push(0);
-    push(scan);
+  bool fits() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
+
+  // Takes a new size from the terminal (the resize signal alone reaches curses only when it
+  // reads keys itself).
+  static void syncSize() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+      resizeterm(ws.ws_row, ws.ws_col);
   }
 
-  void translate(int rc, wint_t wch) {
-    if (rc == KEY_CODE_YES) {
-      translateKeyCode(static_cast<int>(wch));
-      return;
-    }
-    if (wch == 27) {
-      timeout(40);
-      wint_t next = 0;
-      int rc2 = get_wch(&next);
-      timeout(-1);
-      if (rc2 == OK && next != 27) {
-        translateAlt(next);
-        return;
-      }
-      push(27);
-      if (rc2 == OK) push(27);
-      if (rc2 == KEY_CODE_YES) translateKeyCode(static_cast<int>(next));
-      return;
-    }
-    translateChar(wch);
+  // A resized terminal is redrawn from the buffer; the resize never reaches the program.
+  void followSize() {
+    syncSize();
+    if (LINES != shownRows_ || COLS != shownCols_) present(last_, cursorCol_, cursorRow_);
   }
 
-  void translateChar(wint_t wch) {
-    if (wch == 10 || wch == 13) return push(13);
-    if (wch == 127 || wch == 8) return push(8);
-    if (wch < 128) return push(static_cast<int>(wch));
-    int b = unicodeToCp437(static_cast<char32_t>(wch));
-    if (b > 0) push(b);
-  }
-
-  // Alt arrives as Esc and a key. Alt+1..Alt+9 and Alt+0 stand for F1..F10 on terminals that
-  // keep the function keys for themselves.
-  void translateAlt(wint_t wch) {
-    if (wch >= '1' && wch <= '9') return pushExtended(58 + static_cast<int>(wch - '0'));
-    if (wch == '0') return pushExtended(68);
-    int scan = wch < 128 ? altScanCode(static_cast<int>(wch)) : -1;
-    if (scan > 0) return pushExtended(scan);
-    push(27);
-    translateChar(wch);
-  }
-
-  void translateKeyCode(int key) {
-    if (key == KEY_RESIZE) {
-      shadowValid_ = false;
-      clearok(stdscr, TRUE);
-      present(last_, cursorCol_, cursorRow_);
-      return;
-    }
-    if (key >= KEY_F(1) && key <= KEY_F(10)) return pushExtended(59 + key - KEY_F(1));
-    switch (key) {
-      case KEY_UP:
-        return pushExtended(72);
-      case KEY_DOWN:
-        return pushExtended(80);
-      case KEY_LEFT:
-        return pushExtended(75);
-      case KEY_RIGHT:
-        return pushExtended(77);
-      case KEY_HOME:
-        return pushExtended(71);
-      case KEY_END:
-        return pushExtended(79);
-      case KEY_PPAGE:
-        return pushExtended(73);
-      case KEY_NPAGE:
-        return pushExtended(81);
-      case KEY_IC:
-        return pushExtended(82);
-      case KEY_DC:
-        return pushExtended(83);
-      case KEY_ENTER:
-        return push(13);
-      case KEY_BACKSPACE:
-        return push(8);
-      default:
-        return;
-    }
-  }
-
-  static void defineKeyFallbacks() {
-    struct Seq {
-      const char* seq;
-      int key;
+  // Reads what the terminal sent, waiting at most waitMs, and queues the keys it finishes. An
+  // unfinished Esc or sequence is resolved only when nothing more has come for the escape delay
+  // and nothing waits to be read (the program may have been busy while the rest arrived).
+  void readInput(int waitMs) {
+    const auto quietMs = [this] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - lastByte_)
+          .count();
     };
-    static const Seq seqs[] = {
-        {"\033OP", KEY_F(1)},    {"\033OQ", KEY_F(2)},   {"\033OR", KEY_F(3)},
-        {"\033OS", KEY_F(4)},    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)},
-        {"\033[13~", KEY_F(3)},  {"\033[14~", KEY_F(4)}, {"\033[[A", KEY_F(1)},
-        {"\033[[B", KEY_F(2)},   {"\033[[C", KEY_F(3)},  {"\033[[D", KEY_F(4)},
-        {"\033[[E", KEY_F(5)},   {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)},
-        {"\033[18~", KEY_F(7)},  {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)},
-        {"\033[21~", KEY_F(10)}, {"\033[A", KEY_UP},     {"\033[B", KEY_DOWN},
-        {"\033[C", KEY_RIGHT},   {"\033[D", KEY_LEFT},   {"\033OA", KEY_UP},
-        {"\033OB", KEY_DOWN},    {"\033OC", KEY_RIGHT},  {"\033OD", KEY_LEFT},
-        {"\033[H", KEY_HOME},    {"\033[F", KEY_END},    {"\033[1~", KEY_HOME},
-        {"\033[4~", KEY_END},    {"\033OH", KEY_HOME},   {"\033OF", KEY_END},
-        {"\033OM", KEY_ENTER},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    if (decoder_.pending()) {
+      const long long left = kEscDelayMs - quietMs();
+      waitMs = left <= 0 ? 0 : (waitMs < left ? waitMs : static_cast<int>(left));
+    }
+    std::vector<Key> keys;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const bool full = queue_.size() >= kMaxHeldKeys;
+    const int rc = ::poll(&in, full ? 0 : 1, waitMs);
+    if (rc < 0 && errno != EINTR && errno != EAGAIN) inputClosed();
+    if (rc > 0 && !full) {
+      unsigned char bytes[256];
+      const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+      if (n <= 0) inputClosed();
+      lastByte_ = std::chrono::steady_clock::now();
+      for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i], keys);
+    } else if (decoder_.pending() && quietMs() >= kEscDelayMs) {
+      decoder_.pause(keys);
+    }
+    hold(keys);
+  }
+
+  void hold(const std::vector<Key>& keys) {
+    for (const Key& k : keys) {
+      if (k.extended) queue_.push_back(0);
+      queue_.push_back(k.code);
+    }
+  }
+
+  [[noreturn]] void inputClosed() {
+    TerminalBackend::endProcess(1, {}, "mcalc: the keyboard input was closed\n");
+  }
+
+  // The key strings of the terminal's description, over the common fallbacks.
+  void addDescribedKeys() {
+    struct Cap {
+      const char* name;
+      Key key;
     };
-    for (const Seq& s : seqs)
-      if (key_defined(s.seq) == 0) define_key(s.seq, s.key);
+    using namespace keys;
+    static const Cap caps[] = {
+        {"kf1", {true, kF1}},       {"kf2", {true, kF2}},       {"kf3", {true, kF3}},
+        {"kf4", {true, kF4}},       {"kf5", {true, kF5}},       {"kf6", {true, kF6}},
+        {"kf7", {true, kF7}},       {"kf8", {true, kF8}},       {"kf9", {true, kF9}},
+        {"kf10", {true, kF10}},     {"kcuu1", {true, kUp}},     {"kcud1", {true, kDown}},
+        {"kcub1", {true, kLeft}},   {"kcuf1", {true, kRight}},  {"khome", {true, kHome}},
+        {"kend", {true, kEnd}},     {"kpp", {true, kPageUp}},   {"knp", {true, kPageDown}},
+        {"kich1", {true, kInsert}}, {"kdch1", {true, kDelete}}, {"kent", {false, kEnter}},
+    };
+    for (const Cap& c : caps) {
+      const char* seq = tigetstr(const_cast<char*>(c.name));
+      if (seq != nullptr && seq != reinterpret_cast<char*>(-1)) decoder_.addSequence(seq, c.key);
+    }
+  }
+
+  // A locale that is not UTF-8: each byte 0x80-0xFF is the locale's character for it, if any.
+  void useLocaleCharset() {
+    std::array<char32_t, 128> high{};
+    for (int b = 0x80; b < 0x100; ++b) {
+      const wint_t wc = btowc(b);
+      high[static_cast<std::size_t>(b - 0x80)] = wc == WEOF ? 0 : static_cast<char32_t>(wc);
+    }
+    decoder_.useNarrowCharset(high);
   }
 
   SCREEN* screen_;
@@ -512,13 +527,16 @@ class TerminalBackend : public Backend {
   ScreenBuffer shadow_{};
   ScreenBuffer last_{};
   int cursorCol_ = 1, cursorRow_ = 1;
+  int shownRows_ = 0, shownCols_ = 0;  // the size the screen was last drawn for
+  KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point lastByte_{};
   std::deque<int> queue_;
 };
 
 }  // namespace
 
 std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
-  setlocale(LC_ALL, "");
+  setProgramLocale();
   const char* term = std::getenv("TERM");
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "mcalc: needs a terminal (standard input and output)\n");

@@ -1,3 +1,6 @@
+// screen/config.cpp: the screen module's tolerances (MATRICES.ERR records 4-5) and
+// configuration bytes (ZOR.DTA bytes 1, 2, 4), read once at start-up; the colour flag also
+// switches colour on the console.
 #include "screen/config.h"
 
 #include "base/data_files.h"

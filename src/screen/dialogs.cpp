@@ -1,26 +1,23 @@
+// screen/dialogs.cpp: the boxes, prompts and messages that every screen shares, in fixed
+// places and colours, and the numbered error texts.
 #include "screen/dialogs.h"
 
 #include <array>
 #include <memory>
 
+#include "platform/keys.h"
 #include "platform/platform.h"
+#include "screen/glyphs.h"
 
 namespace screen {
 namespace {
 
-// Code page 437 single-line box drawing.
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
+using namespace screen::glyph;
+
+using platform::Key;
+namespace keys = platform::keys;
 
 constexpr char kBell = 7;
-constexpr int kEnter = 13;
-constexpr int kBackspace = 8;
-constexpr int kScanLeft = 75;
-constexpr int kScanF5 = 63;
 
 // Texts are length-prefixed strings of at most 255 characters; the prompt stops growing there.
 constexpr std::size_t kMaxText = 255;
@@ -61,11 +58,6 @@ std::string plainBottom() {
   return std::string(1, kBottomLeft) + repeatChar(25, kHorizontal) + kBottomRight;
 }
 
-// One key; an extended key is consumed whole, so its scan code never reaches the next reader.
-void waitForKey() {
-  if (platform::readKey() == 0) platform::readKey();
-}
-
 void redrawField(const std::string& text) {
   writeAt(10, 2, blanks(9));
   writeAt(10, 2, text);
@@ -94,17 +86,12 @@ void confirmEnd(int x, int y, int background, int startRow, const ScreenImage& r
   const std::string rule = repeatChar(10, kHorizontal);
   drawSmallBox(std::string(1, kTopLeft) + rule + " END " + rule + kTopRight, plainBottom());
   writeAt(4, 2, "Are you sure? (y/n) ");
-  int key = 0;
-  for (;;) {
-    key = platform::readKey();
-    if (key == 0) {
-      platform::readKey();  // an extended key is not an answer
-      continue;
-    }
-    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') break;
-  }
-  platform::write(static_cast<char>(key));
-  if (key == 'n' || key == 'N') {
+  Key key;
+  do {
+    key = platform::readWholeKey();  // an extended key is not an answer
+  } while (!key.isChar('y') && !key.isChar('Y') && !key.isChar('n') && !key.isChar('N'));
+  platform::write(static_cast<char>(key.code));
+  if (key.isChar('n') || key.isChar('N')) {
     showImage(restoreImage);
     return;
   }
@@ -131,7 +118,7 @@ void showStatusMessage(std::string_view message, int layout) {
   platform::write(blanks(lead));
   platform::write(message);
   platform::write(blanks(width - lead - length));
-  waitForKey();
+  platform::waitForAnyKey();
 }
 
 void showError(int code, int layout, bool& failed) {
@@ -164,17 +151,16 @@ std::string promptText(int x, int y, std::string_view title) {
   platform::gotoXY(10, 2);
   std::string text;
   for (;;) {
-    const int key = platform::readKey();
-    if (key == kEnter) break;
-    if (key == kEsc) return kEscText;
-    if (key == 0) {
-      if (platform::readKey() != kScanLeft) continue;
+    const Key key = platform::readWholeKey();
+    if (key.isChar(keys::kEnter)) break;
+    if (key.isChar(keys::kEsc)) return kEscText;
+    if (key.isChar(keys::kBackspace) || key.isScan(keys::kLeft)) {
       if (!text.empty()) text.pop_back();
-    } else if (key == kBackspace) {
-      if (!text.empty()) text.pop_back();
+    } else if (key.extended) {
+      continue;
     } else {
       if (text.size() >= kMaxText) continue;
-      text.push_back(static_cast<char>(key));
+      text.push_back(static_cast<char>(key.code));
     }
     redrawField(text);
   }
@@ -199,9 +185,7 @@ void drawPageFrame(std::string_view title) {
 void nextPage(std::string_view title) {
   platform::setWindow(11, 11, 70, 20);
   writeAt(17, 10, " Press any key to continue ");
-  // An extended key counts with its second code.
-  while (platform::readKey() == 0) {
-  }
+  platform::waitForAnyKey();
   drawPageFrame(title);
   platform::setWindow(12, 13, 68, 19);
 }
@@ -235,14 +219,9 @@ void defineDialog(char& way, std::string& text, int startRow, const ScreenImage&
     writeAt(2, 2, kPTitle);
   }
   do {
-    const int key = platform::readKey();
-    if (key != 0) {
-      way = static_cast<char>(key);
-      continue;
-    }
-    const int scan = platform::readKey();
-    way = static_cast<char>(scan);
-    if (scan == kScanF5) {
+    const Key key = platform::readWholeKey();
+    way = static_cast<char>(key.code);  // an extended key's scan code, as the dialog reads it
+    if (key.isScan(keys::kF5)) {
       saveScreen(*scratch);
       confirmEnd(42, 17, 7, startRow, *scratch, endOrder, startImage);
       platform::setWindow(15, 8, 67, 18);

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "base/display_settings.h"
+#include "platform/keys.h"
 #include "screen/images.h"
 
 namespace screen {
 
-constexpr char kEsc = 27;
 // The one-character text a prompt returns when the user backs out.
-inline const std::string kEscText(1, kEsc);
+inline const std::string kEscText(1, static_cast<char>(platform::keys::kEsc));
 
 std::string repeatChar(int n, char ch);  // at most 100 characters
 std::string blanks(int n);
@@ -36,12 +36,18 @@ bool showPrinterFailure(int layout);
 // light grey background, black blinking text, centred on row 22, one key. Leaves the window
 // on the status line; the caller restores screen, window and colours.
 void showStatusMessage(std::string_view message, int layout);
+// A 29 x 3 box at (x, y) holding text, black on light grey; waits for nothing.
 void showNotice(int x, int y, std::string_view text);
 // The text typed, or kEscText when the user pressed Esc.
 std::string promptText(int x, int y, std::string_view title);
+// The frame of long listings (columns 11-70, rows 11-20) with the title in its top edge.
 void drawPageFrame(std::string_view title);
+// Page break of a listing: "Press any key to continue", one key (an extended key whole), a new
+// empty frame, and the window inside it (columns 12-68, rows 13-19).
 void nextPage(std::string_view title);
+// The green result panel (columns 11-69, rows 11-20) cleared in light grey on green.
 void clearPanel();
+// "---- title ----" across settings.lineWidth, to the screen or the printer, and a line end.
 void writeTitleRule(std::string_view title, const DisplaySettings& settings);
 // way and text are in/out; a non-empty text on entry is the P mode of the similar-matrix screen.
 void defineDialog(char& way, std::string& text, int startRow, const ScreenImage& startImage,

@@ -1,3 +1,6 @@
+// screen/number_text.cpp: number texts from the value's decimal expansion to 18 significant
+// digits, so that rounding follows the digits shown; texts are built in fixed buffers of 255
+// characters.
 #include "screen/number_text.h"
 
 #include <algorithm>
@@ -251,6 +254,13 @@ Layout valueLayout(Real x) {
   if (r != 0) w = std::max(digitEstimate(r), 1);
   const int d = integral ? 0 : decimals;
   return {std::min(d + w + 2, kMaxText), d};
+}
+
+std::string valueText(Real x, bool rational) {
+  const Layout layout = valueLayout(x);
+  if (rational) return numberText(x, trimValue(x, layout.w, layout.d), layout.d);
+  if (layout.w == 0) return scientificText(x);
+  return decimalText(x, layout.w, layout.d);
 }
 
 // w = 0 marks the scientific text: it is left as it is rather than narrowed into a fixed field.

@@ -3,6 +3,7 @@
 // width rules for one value or a whole matrix; and the integer snap of the algorithms.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "base/matrix.h"
@@ -18,19 +19,74 @@ struct Layout {
   int d = 0;  // decimals
 };
 
+// Widths and decimals count from 0 to 255: larger ones act as 255, negative ones as 0. A text
+// is padded on the left with blanks to w characters and never cut when it is longer. NaN and
+// infinities are written "NaN", "Inf" and "-Inf" (never as a number).
+
+// x rounded to d decimals (a half away from zero, on its 18 significant digits), '-' in front
+// when negative, no point when d = 0. A value whose integer part would not fit in 255
+// characters is written as its scientificText.
 std::string decimalText(Real x, int w, int d);
+
+// Ten characters: sign or blank, two significant digits and a four-digit exponent, such as
+// " 1.2E+0006" or "-4.2E-0004".
 std::string scientificText(Real x);
+
+// The rational text: the integer, 1/k, or m/k with the smallest k from 2 to maxDenominator that
+// x lies within fractionTolerance of, tried in that order. A fraction longer than w, or a value
+// near none of them, gives decimalText(x, w, d) instead. w = 0 gives scientificText(x) and two
+// blanks.
 std::string numberText(Real x, int w, int d);
+
+// Width and decimals for one value: w = 0 (scientific) beyond kSizeLimit; d = 0 for an
+// integral value, else the configured decimals.
 Layout valueLayout(Real x);
+
+// One value on its own, as the result screens write it: in the layout valueLayout gives it,
+// decimal (scientific beyond kSizeLimit) or, with `rational`, as numberText in the trimmed width.
+std::string valueText(Real x, bool rational);
+
+// w narrowed so that numberText(x, w, d) keeps two leading blanks; w unchanged beyond
+// kSizeLimit or for w <= 0.
 int trimValue(Real x, int w, int d);
+
+// One width and one decimals count for all cells 1..rows x 1..cols of m: w = 0 when a cell lies
+// beyond kSizeLimit (or is not finite), d = 0 when every cell is integral.
 Layout columnLayout(const Matrix& m);
+
+// The same narrowing as trimValue over all cells of m, to the fewest leading blanks of any cell
+// (at most 100 count); unchanged when a cell lies beyond kSizeLimit or has exactly one blank.
 int trimColumns(const Matrix& m, int w, int d);
 
-// A value closer than snapTolerance to an integer becomes that integer.
+// A value closer than snapTolerance to an integer becomes that integer: with f = |x - trunc x|,
+// f < snapTolerance gives trunc x, else 1 - f < snapTolerance gives the next integer away from
+// 0. Reads the configuration on every call; loops hoist the tolerance and use the inline form.
 void snapToInteger(Real& x);
 inline Real snapped(Real x) {
   snapToInteger(x);
   return x;
+}
+
+// The same snap with the tolerance s passed in, inline for the inner loops of the eliminations.
+// It takes exactly the decisions of trunc-based code without trunc, whose x87 form switches the
+// rounding mode twice per call. From 2^63 up every Real is an integer (f = 0, x stays); below,
+// a + 2^63 has no bits left for a fraction, so adding and removing 2^63 rounds a to an integer
+// in whatever rounding mode is in force, and one correction step makes it trunc(a). An
+// integral x is its own trunc (-0 included) and comes back as it is.
+inline Real snapped(Real x, Real s) {
+  constexpr Real kTwo63 = 9223372036854775808.0L;
+  const Real a = std::fabs(x);
+  if (!(a < kTwo63)) return x;  // integral already, or NaN, or an infinity
+  Real t = (a + kTwo63) - kTwo63;
+  if (t > a) t = t - 1;
+  const Real f = a - t;  // exact: t holds the integer bits of a
+  if (f < s) return f == 0 ? x : x < 0 ? -t : t;
+  if (1 - f < s) return x < 0 ? -(t + 1) : t + 1;
+  return x;
+}
+
+inline void snapToInteger(Real& x, Real s) {
+  x = snapped(x, s);
 }
 
 }  // namespace screen

@@ -1,18 +1,12 @@
-#include <cmath>
-
+// screen/snap.cpp: the integer snap with the tolerance of the configuration, for callers
+// outside the inner loops (those hoist the tolerance and use the inline form of number_text.h).
 #include "screen/config.h"
 #include "screen/number_text.h"
 
 namespace screen {
 
 void snapToInteger(Real& x) {
-  const Real s = config().snapTolerance;
-  const Real t = std::trunc(x);
-  const Real f = std::fabs(x - t);
-  if (f < s)
-    x = t;
-  else if (1 - f < s)
-    x = x >= 0 ? t + 1 : t - 1;
+  snapToInteger(x, config().snapTolerance);
 }
 
 }  // namespace screen

@@ -393,12 +393,15 @@ class EigenvectorScreen final : public SpectralScreen {
     return true;
   }
 
-  // Every real eigenvalue in list order; the last one ends without a pause.
+  // Every real eigenvalue in list order; the last one ends without a pause. The view pauses
+  // after each vector; an eigenspace the solver found empty (dim = 0) has none, so the screen
+  // pauses for it, or ends it, itself.
   void showAll(DisplaySettings& s) {
     for (int i = 0; i < realCount(); ++i) {
+      const spectral::EigenspaceBasis& b = (*bases_)[static_cast<std::size_t>(i)];
       s.lastGroup = i == realCount() - 1;
-      spectral::showEigenspace((*bases_)[static_cast<std::size_t>(i)],
-                               eigenvalues().real[static_cast<std::size_t>(i)].value, s);
+      spectral::showEigenspace(b, eigenvalues().real[static_cast<std::size_t>(i)].value, s);
+      if (b.dimension == 0 && s.toScreen) spectral::eigenvectorPause(s.lastGroup, s.power);
     }
     s.lastGroup = false;
   }

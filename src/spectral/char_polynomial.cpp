@@ -12,6 +12,7 @@
 #include "matrix/algorithms.h"
 #include "matrix/solver.h"
 #include "screen/number_text.h"
+#include "spectral/double_length.h"
 #include "spectral/spectral.h"
 
 namespace spectral {
@@ -82,47 +83,116 @@ bool mulAdd(Int& acc, Int a, Int b) {
 // Largest cell magnitude converted to an integer: beyond it a single product could overflow.
 constexpr Real kIntCellLimit = 0x1p100L;
 
-// Householder reduction of m (order n) to upper Hessenberg form h, a similarity transform.
-void hessenbergForm(const Matrix& m, int n, Matrix& h) {
-  h = m;
+template <class T>
+using Grid = std::array<std::array<T, kMaxOrder + 1>, kMaxOrder + 1>;
+
+Real magnitudeOf(Real x) {
+  return std::fabs(x);
+}
+Real magnitudeOf(const internal::Double& x) {
+  return std::fabs(x.hi);
+}
+Real leading(Real x) {
+  return x;
+}
+Real leading(const internal::Double& x) {
+  return x.hi;
+}
+Real finalValue(Real x) {
+  return x;
+}
+Real finalValue(const internal::Double& x) {
+  return x.value();
+}
+Real scaled(Real x, int e) {
+  return std::ldexp(x, e);
+}
+internal::Double scaled(const internal::Double& x, int e) {
+  return {std::ldexp(x.hi, e), std::ldexp(x.lo, e)};
+}
+
+// Householder reduction of h (order n) to upper Hessenberg form, a similarity transform.
+template <class T>
+void hessenbergForm(Grid<T>& h, int n) {
+  using std::sqrt;
   for (int k = 1; k <= n - 2; ++k) {
     // The reflector maps column k below the diagonal onto the subdiagonal cell. A column that
     // is zero below the subdiagonal needs none, which keeps triangular and Hessenberg input
-    // exactly as it is. The column is scaled so that squaring neither overflows nor underflows.
-    Real scale = 0;
+    // exactly as it is. The column is scaled by a power of two (exactly) so that squaring
+    // neither overflows nor underflows.
+    Real largestCell = 0;
     bool reduced = true;
     for (int i = k + 1; i <= n; ++i) {
-      scale = std::fmax(scale, std::fabs(h.cell(i, k)));
-      if (i >= k + 2 && h.cell(i, k) != 0) reduced = false;
+      largestCell = std::fmax(largestCell, magnitudeOf(h[i][k]));
+      if (i >= k + 2 && leading(h[i][k]) != 0) reduced = false;
     }
-    if (reduced || !(scale > 0) || !std::isfinite(scale)) continue;
-    Vector u{};
-    Real norm2 = 0;
+    if (reduced || !(largestCell > 0) || !std::isfinite(largestCell)) continue;
+    int e = 0;
+    std::frexp(largestCell, &e);
+    std::array<T, kMaxOrder + 1> u{};
+    T norm2 = 0;
     for (int i = k + 1; i <= n; ++i) {
-      u[i] = h.cell(i, k) / scale;
+      u[i] = scaled(h[i][k], -e);
       norm2 += u[i] * u[i];
     }
-    const Real alpha = u[k + 1] > 0 ? -std::sqrt(norm2) : std::sqrt(norm2);
+    const T norm = sqrt(norm2);
+    const T alpha = leading(u[k + 1]) > 0 ? -norm : norm;
     u[k + 1] -= alpha;
     // 2 / (u^T u) = 1 / (|x|^2 - alpha x_1) = -1 / (alpha u_1), positive since alpha and x_1
     // have opposite signs.
-    const Real beta = -1 / (alpha * u[k + 1]);
+    const T beta = T(-1) / (alpha * u[k + 1]);
     // h = (I - beta u u^T) h (I - beta u u^T): rows k+1..n from the left, then all columns.
     for (int j = k; j <= n; ++j) {
-      Real s = 0;
-      for (int i = k + 1; i <= n; ++i) s += u[i] * h.cell(i, j);
+      T s = 0;
+      for (int i = k + 1; i <= n; ++i) s += u[i] * h[i][j];
       s *= beta;
-      for (int i = k + 1; i <= n; ++i) h.cell(i, j) -= s * u[i];
+      for (int i = k + 1; i <= n; ++i) h[i][j] -= s * u[i];
     }
     for (int i = 1; i <= n; ++i) {
-      Real s = 0;
-      for (int j = k + 1; j <= n; ++j) s += h.cell(i, j) * u[j];
+      T s = 0;
+      for (int j = k + 1; j <= n; ++j) s += h[i][j] * u[j];
       s *= beta;
-      for (int j = k + 1; j <= n; ++j) h.cell(i, j) -= s * u[j];
+      for (int j = k + 1; j <= n; ++j) h[i][j] -= s * u[j];
     }
-    h.cell(k + 1, k) = alpha * scale;
-    for (int i = k + 2; i <= n; ++i) h.cell(i, k) = 0;
+    h[k + 1][k] = scaled(alpha, e);
+    for (int i = k + 2; i <= n; ++i) h[i][k] = 0;
   }
+}
+
+// La Budde's recurrence on the Hessenberg form H (subdiagonal b_i = h(i, i-1)):
+// p_i = (x - h_ii) p_(i-1) - sum_(m=1..i-1) h(i-m, i) b_i ... b_(i-m+1) p_(i-m-1).
+// The coefficients of det(xI - H), snapped; false when one is not finite.
+template <class T>
+bool laBudde(const Grid<T>& h, int n, Polynomial& result) {
+  Grid<T> pc{};  // pc[i][k]: coefficient of x^k in p_i
+  pc[0][0] = 1;
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 1; k <= i; ++k) pc[i][k] = pc[i - 1][k - 1];
+    for (int k = 0; k <= i - 1; ++k) pc[i][k] -= h[i][i] * pc[i - 1][k];
+    T product = 1;
+    for (int mm = 1; mm <= i - 1; ++mm) {
+      product *= h[i - mm + 1][i - mm];
+      const T f = h[i - mm][i] * product;
+      for (int k = 0; k <= i - mm - 1; ++k) pc[i][k] -= f * pc[i - mm - 1][k];
+    }
+  }
+  result.degree = static_cast<std::uint8_t>(n);
+  bool finite = true;
+  for (int k = 0; k < n; ++k) {
+    result.coef[k] = screen::snapped(finalValue(pc[n][k]));
+    if (!std::isfinite(result.coef[k])) finite = false;
+  }
+  result.coef[n] = 1;
+  return finite;
+}
+
+template <class T>
+bool hessenbergMethod(const Matrix& m, int n, Polynomial& result) {
+  Grid<T> h{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) h[i][j] = m.cell(i, j);
+  hessenbergForm(h, n);
+  return laBudde(h, n, result);
 }
 
 }  // namespace
@@ -213,29 +283,13 @@ Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok) {
   return p;
 }
 
-// La Budde's recurrence on the Hessenberg form H (subdiagonal b_i = h(i, i-1)):
-// p_i = (x - h_ii) p_(i-1) - sum_(m=1..i-1) h(i-m, i) b_i ... b_(i-m+1) p_(i-m-1).
+// In double length, about 128 bits: the reduction and the recurrence each lose digits with the
+// order, and the eigenvalues must keep all 18 of theirs. Values beyond the range where Dekker's
+// split works fall back to plain 80-bit arithmetic.
 Polynomial hessenbergPolynomial(const Matrix& m) {
   const int n = orderOf(m);
   Polynomial result;
-  Matrix h;
-  hessenbergForm(m, n, h);
-  // pc[i][k]: coefficient of x^k in p_i.
-  std::array<std::array<Real, kMaxOrder + 1>, kMaxOrder + 1> pc{};
-  pc[0][0] = 1;
-  for (int i = 1; i <= n; ++i) {
-    for (int k = 1; k <= i; ++k) pc[i][k] = pc[i - 1][k - 1];
-    for (int k = 0; k <= i - 1; ++k) pc[i][k] -= h.cell(i, i) * pc[i - 1][k];
-    Real product = 1;
-    for (int mm = 1; mm <= i - 1; ++mm) {
-      product *= h.cell(i - mm + 1, i - mm);
-      const Real f = h.cell(i - mm, i) * product;
-      for (int k = 0; k <= i - mm - 1; ++k) pc[i][k] -= f * pc[i - mm - 1][k];
-    }
-  }
-  result.degree = static_cast<std::uint8_t>(n);
-  for (int k = 0; k < n; ++k) result.coef[k] = screen::snapped(pc[n][k]);
-  result.coef[n] = 1;
+  if (!hessenbergMethod<internal::Double>(m, n, result)) hessenbergMethod<Real>(m, n, result);
   return result;
 }
 

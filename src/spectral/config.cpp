@@ -1,3 +1,5 @@
+// spectral/config.cpp: the spectral module's tolerances, LINALG.ERR records 1-2, read once at
+// start-up.
 #include "spectral/config.h"
 
 #include "base/data_files.h"

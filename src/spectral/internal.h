@@ -1,12 +1,13 @@
-// spectral/internal.h: pieces shared by the module's files and tested on their own: the
-// compensated polynomial evaluation and Newton polishing behind the eigenvalues, and the
-// display text of one value used by every view.
+// spectral/internal.h: pieces shared by the module's files and tested on their own: folding
+// the roots into eigenvalues, the compensated evaluation and Newton polishing behind them, the
+// display text of one value used by every view, and the number format of the report files.
 #pragma once
 
 #include <string>
 
 #include "base/real.h"
 #include "equation/solver.h"
+#include "screen/number_text.h"
 #include "spectral/spectral.h"
 
 namespace spectral::internal {
@@ -55,7 +56,7 @@ DisplayLayout displayLayout(Real x, bool rational);
 // value, as a magnitude shown in the widths of its signed value).
 std::string displayText(Real shown, const DisplayLayout& layout);
 inline std::string displayText(Real x, bool rational) {
-  return displayText(x, displayLayout(x, rational));
+  return screen::valueText(x, rational);
 }
 
 // The report number format: fixed point with 18 decimals right-aligned in 30 characters,

@@ -6,6 +6,7 @@
 // a simple root of the (m-1)-th derivative, where Newton converges quadratically again.
 #include <cmath>
 
+#include "spectral/double_length.h"
 #include "spectral/internal.h"
 
 namespace spectral::internal {
@@ -13,38 +14,8 @@ namespace {
 
 using equation::Polynomial;
 
-constexpr Real kEps = 0x1p-63L;          // unit roundoff of the 64-bit significand
-constexpr Real kSplitter = 0x1p32L + 1;  // Dekker's split into two 32-bit halves
-constexpr int kMaxIterations = 12;       // quadratic convergence needs 1 to 3 from a good start
-constexpr Real kFinalStep = 1e-15L;      // relative size of a step after which none is needed
-
-struct Sum {
-  Real s, e;
-};
-
-Sum twoSum(Real a, Real b) {
-  const Real s = a + b;
-  const Real bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-struct Split {
-  Real hi, lo;
-};
-
-Split split(Real a) {
-  const Real c = kSplitter * a;
-  const Real hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-// a * b = p + e exactly (barring overflow and underflow).
-Sum twoProd(Real a, const Split& bs, Real b) {
-  const Real p = a * b;
-  const Split as = split(a);
-  const Real e = ((as.hi * bs.hi - p) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
-  return {p, e};
-}
+constexpr int kMaxIterations = 12;   // quadratic convergence needs 1 to 3 from a good start
+constexpr Real kFinalStep = 1e-15L;  // relative size of a step after which none is needed
 
 // Coefficients as hi + lo pairs, so that the derivatives' integer factors stay exact.
 struct Coefficients {

@@ -63,7 +63,9 @@ struct EigenvalueList {
 using Exponents = std::array<std::uint8_t, kMaxReal>;
 
 // --- Characteristic polynomial: det(xI - M), monic, degree n = m.rows (2..20), every
-// non-leading coefficient snapped to an integer within snapTolerance. Never fails.
+// non-leading coefficient snapped to an integer within snapTolerance. Never fails. Integer
+// cells: the exact method (Krylov, then the trace method, only when it overflows); other
+// cells: the Hessenberg method.
 Polynomial characteristicPolynomial(const Matrix& m);
 
 // Sum of the diagonal cells (1,1)..(n,n), from 0 in increasing index.
@@ -77,7 +79,8 @@ Polynomial leverrierPolynomial(const Matrix& m);
 // Division-free exact method in 128-bit integers for a matrix whose cells are all integers;
 // ok = false when a cell is not an integer or an intermediate value would overflow.
 Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok);
-// Hessenberg reduction followed by La Budde's recurrence, for matrices with non-integral cells;
+// Householder reduction to Hessenberg form and La Budde's recurrence in double length (about
+// 128 bits), for matrices with non-integral cells;
 // the coefficients are snapped like the other methods'.
 Polynomial hessenbergPolynomial(const Matrix& m);
 

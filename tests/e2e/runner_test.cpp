@@ -88,6 +88,12 @@ std::vector<Case> allCases() {
   return cases;
 }
 
+// gtest prints a parameter in failure messages and test lists: the case's name, not a dump of
+// its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class WholeProgram : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WholeProgram, Runs) {

@@ -33,8 +33,9 @@ inline std::string text(const Matrix& m) {
   std::string s = std::to_string(m.rows) + "x" + std::to_string(m.cols) + " [";
   for (int i = 1; i <= m.rowCount(); ++i) {
     s += i > 1 ? "; " : "";
+    // Appended piece by piece: a concatenated temporary trips a false -Wrestrict in GCC 12.
     for (int j = 1; j <= m.colCount(); ++j)
-      s += (j > 1 ? " " : "") + std::to_string(static_cast<double>(m.cell(i, j)));
+      s.append(j > 1 ? " " : "").append(std::to_string(static_cast<double>(m.cell(i, j))));
   }
   return s + "]";
 }

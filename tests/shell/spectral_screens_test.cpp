@@ -1,6 +1,7 @@
 // The result screens of operations 3, 4, 7 and 8 (eigenvalues, characteristic polynomial,
 // minimal polynomial, eigenvectors) in both layouts, run from the main menu through the
 // headless backend.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,17 @@ TEST_F(ShellTest, NoRealEigenvalues) {
   }
 }
 
+// An eigenvalue whose eigenspace the solver finds empty (here 1e300, far beyond the
+// solver's tolerance) still gets its heading on screen and a proper end of the view.
+TEST_F(ShellTest, AnEmptyEigenspaceStillEndsTheView) {
+  Matrix m = shell_test::square(2, {1e300L, 1, 1, 1e-300L});
+  Session s("8<mark>x<mark><F7><F3>");
+  ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
+  EXPECT_NE((s.mark(0) + s.mark(1)).find("| dim = 0 ]"), std::string::npos);
+  EXPECT_NE(row(s.mark(0), 22).find("Press any key to continue"), std::string::npos);
+  EXPECT_NE(row(s.mark(1), 22).find("F4: Rational format"), std::string::npos) << s.mark(1);
+}
+
 // The list of an unsolvable polynomial is incomplete: the screens built on it say so on the
 // status line; the printout and the report say it too.
 TEST_F(ShellTest, IncompleteEigenvaluesAreSaidSo) {
@@ -335,10 +347,13 @@ TEST_F(ShellTest, PartlyFoundEigenvaluesAreSaidSo) {
       spectral::computeEigenvalues(spectral::characteristicPolynomial(m));
   ASSERT_TRUE(l.incomplete);
   ASSERT_GT(l.realCount, 0) << "the fixture must find a real eigenvalue";
-  int vectors = 0;
-  for (int i = 0; i < l.realCount; ++i)
-    vectors += spectral::computeEigenspace(m, l.real[static_cast<std::size_t>(i)].value).dimension;
-  const std::string pauses(static_cast<std::size_t>(vectors > 0 ? vectors - 1 : 0), 'x');
+  // One pause per vector, or per empty eigenspace, except after the last.
+  int pages = 0;
+  for (int i = 0; i < l.realCount; ++i) {
+    const Real lambda = l.real[static_cast<std::size_t>(i)].value;
+    pages += std::max<int>(1, spectral::computeEigenspace(m, lambda).dimension);
+  }
+  const std::string pauses(static_cast<std::size_t>(pages - 1), 'x');
   Session s("3<mark><F7>4" + std::string(10, 'x') + "<F10><mark>x<F7>8" + pauses +
             "<mark><F7><F3>");
   ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);

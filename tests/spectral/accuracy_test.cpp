@@ -249,8 +249,10 @@ TEST_F(Accuracy, DISABLED_TypedDecimalAndFractionMatrices) {
             if (kind == 0) {
               const int t = tenths(g);
               q = mpq_class(t, 10);
-              text = (t < 0 ? "-" : "") + std::to_string(std::abs(t) / 10) + "." +
-                     std::to_string(std::abs(t) % 10);
+              char buf[16];
+              std::snprintf(buf, sizeof buf, "%s%d.%d", t < 0 ? "-" : "", std::abs(t) / 10,
+                            std::abs(t) % 10);
+              text = buf;
             } else {
               const int p = num(g), d = den(g);
               q = mpq_class(p, d);

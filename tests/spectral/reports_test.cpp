@@ -1,6 +1,9 @@
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -60,11 +63,15 @@ TEST_F(Reports, NumberFormatIgnoresTheLocale) {
   const std::string before = reportNumber(-2.75L);
   const char* found = nullptr;
   for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
-    if (std::setlocale(LC_ALL, name) != nullptr) {
+    if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
       found = name;
       break;
     }
-  if (found == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
+  // Where none is installed: localedef -i de_DE -f UTF-8 DIR/de_DE.UTF-8, then LOCPATH=DIR.
+  if (found == nullptr) {
+    std::setlocale(LC_ALL, "C");
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
   const std::string after = reportNumber(-2.75L);
   std::setlocale(LC_ALL, "C");
   EXPECT_EQ(after, before) << found;
@@ -135,6 +142,34 @@ TEST_F(Reports, FilesAreReplacedAndFailuresShowErrorOne) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u) << "no temporary file left behind";
+}
+
+// A full disk, as a file-size limit of 100 bytes: the write fails, error 1 is shown and the
+// previous report is kept whole.
+TEST_F(Reports, AFullDiskKeepsThePreviousReport) {
+  testing_support::ScratchDir dir;
+  screen::ScreenImage saved{};
+  const equation::Polynomial small = poly({-2, 1});
+  {
+    platform::HeadlessSession session;
+    ASSERT_TRUE(spectral::writePolynomialReport(small, saved));
+  }
+  const auto before = testing_support::ScratchDir::readBytes("POLYNOM.CAR");
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = 100;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  bool written = true;
+  {
+    platform::HeadlessSession session("k");
+    written = spectral::writePolynomialReport(poly({1, 2, 3, 4, 5, 6, 7, 8, 9, 1}), saved);
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(testing_support::ScratchDir::readBytes("POLYNOM.CAR"), before);
 }
 
 }  // namespace

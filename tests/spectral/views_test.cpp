@@ -71,9 +71,10 @@ TEST_F(Views, ListingPausesAfterEverySixthLineUnlessLast) {
       spectral::showEigenvalues(l, s);
       EXPECT_EQ(static_cast<int>(session.backend().marks().size()), c.pauses)
           << c.lines << " lines, screen " << toScreen;
-      if (c.pauses > 0)
+      if (c.pauses > 0) {
         EXPECT_NE(session.backend().marks()[0].find(" Press any key to continue "),
                   std::string::npos);
+      }
     }
   }
 }

@@ -21,13 +21,18 @@ fail() {
   exit 1
 }
 
+# MCALC_ENV: more environment for mcalc (NAME=value ...), e.g. a locale.
 start_mcalc() {
   rm -f "$WORK/exit_status"
   # The shell records mcalc's exit status: tmux does not always keep a dead pane's status.
-  tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
-    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc $*; echo \$? > $WORK/exit_status"
+  # The pane starts idle so that its options hold before mcalc runs: a run that ends at once
+  # keeps its last screen.
+  tmux kill-session -t "$SESSION" 2>/dev/null
+  tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" "sleep 600"
   tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
   tmux set-option -t "$SESSION" escape-time 10 >/dev/null
+  tmux respawn-pane -k -t "$SESSION" -c "$WORK" \
+    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 ${MCALC_ENV:-} $BIN_DIR/mcalc $*; echo \$? > $WORK/exit_status"
 }
 
 screen_text() { tmux capture-pane -p -t "$SESSION"; }
@@ -43,6 +48,12 @@ wait_for() {
 }
 
 keys() { tmux send-keys -t "$SESSION" "$@"; }
+
+# bytes HEX...: raw bytes, as a terminal would send them.
+bytes() { tmux send-keys -t "$SESSION" -H "$@"; }
+
+# running: mcalc has not ended.
+running() { [ ! -s "$WORK/exit_status" ]; }
 
 pane() { tmux display-message -p -t "$SESSION" "$1"; }
 
@@ -78,6 +89,17 @@ wait_exit() {
     sleep 0.1
   done
   fail "mcalc did not end"
+}
+
+# end_mcalc: F5 and y end mcalc with exit code 0; the session goes.
+end_mcalc() {
+  keys F5
+  wait_for "Are you sure? (y/n)"
+  keys y
+  local status
+  status=$(wait_exit)
+  [ "$status" = 0 ] || fail "exit code $status after F5 y"
+  tmux kill-session -t "$SESSION"
 }
 
 # The process id of mcalc itself (the pane runs it from a shell).

@@ -1,3 +1,5 @@
+// datagen/contracts.cpp: the checks of what the program writes over its pictures: fixed
+// texts, windows in given colours, the cells the shading reaches, help page numbers.
 #include "datagen/contracts.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// datagen/defaults.cpp: defaults.txt (one line per data file) into ZOR.DTA and the .ERR
+// files, with the record counts and the colour byte checked.
 #include "datagen/defaults.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// datagen/diagnostics.cpp: the data compiler's error list and its line splitting.
 #include "datagen/diagnostics.h"
 
 namespace datagen {

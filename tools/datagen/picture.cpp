@@ -1,3 +1,5 @@
+// datagen/picture.cpp: picture sources (text, colour map, legend) into screen images, with
+// every fault reported at its line and column.
 #include "datagen/picture.h"
 
 #include <charconv>

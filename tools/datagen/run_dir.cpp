@@ -1,3 +1,5 @@
+// datagen/run_dir.cpp: the whole working directory, compiled and checked in memory, then
+// written file by file.
 #include "datagen/run_dir.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// datagen/samples.cpp: sample matrix sources into NAME.MAT, and the listing INDICE and the
+// catalog MAT of all samples.
 #include "datagen/samples.h"
 
 #include <cctype>
