@@ -19,7 +19,7 @@ constexpr std::string_view kSmallSaveTitle = " Matrix  name? ";
 }  // namespace
 
 bool hasResultScreen(int op) {
-  return op >= 0 && op <= 8;
+  return op >= 0 && op <= 9;
 }
 
 void runResultScreen(int op, const ScreenContext& ctx) {
@@ -50,6 +50,9 @@ void runResultScreen(int op, const ScreenContext& ctx) {
       break;
     case 8:
       runEigenvectorScreen(ctx);
+      break;
+    case 9:
+      runJordanScreen(ctx);
       break;
     default:
       break;

@@ -58,6 +58,7 @@ void runEigenvalueScreen(const ScreenContext& ctx);      // 3
 void runCharPolynomialScreen(const ScreenContext& ctx);  // 4
 void runMinimalScreen(const ScreenContext& ctx);         // 7
 void runEigenvectorScreen(const ScreenContext& ctx);     // 8
+void runJordanScreen(const ScreenContext& ctx);          // 9, with the basis view
 
 // Loading P from a matrix file belongs to the disk catalog; until it is linked here the load
 // reports failure without a word.
