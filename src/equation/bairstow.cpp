@@ -24,18 +24,21 @@ constexpr int kOffset = 2;        // rows are indexed from -2
 // with root errors up to 6e-2, which 1e-10 leaves unsolved.
 constexpr Real kNoiseStep = 1e-10L;
 
-// The change of a parameter is small enough: absolute up to magnitude 1, relative beyond.
-// Beyond 1 an absolute 1e-16 is below the spacing of 80-bit values (1.1e-19 relative), so
-// a converged parameter of magnitude 1000 or more could only ever settle by luck.
-bool settled(Real next, Real current, Real eps) {
-  return std::fabs(next - current) <= eps * std::fmax(1.0L, std::fabs(current));
-}
-
-// The larger change of the two parameters, relative to their magnitude beyond 1.
-Real relativeStep(Real nextU, Real u, Real nextV, Real v) {
-  return std::fmax(std::fabs(nextU - u) / std::fmax(1.0L, std::fabs(u)),
-                   std::fabs(nextV - v) / std::fmax(1.0L, std::fabs(v)));
-}
+// The change of the two parameters by one update, each against its magnitude where that
+// exceeds 1: absolute up to magnitude 1, relative beyond. Beyond 1 an absolute 1e-16 is below
+// the spacing of 80-bit values (1.1e-19 relative), so a converged parameter of magnitude 1000
+// or more could only ever settle by luck.
+struct Change {
+  Real du, su, dv, sv;
+  Change(Real nextU, Real u, Real nextV, Real v)
+      : du(std::fabs(nextU - u)),
+        su(std::fabs(u) > 1 ? std::fabs(u) : 1),
+        dv(std::fabs(nextV - v)),
+        sv(std::fabs(v) > 1 ? std::fabs(v) : 1) {}
+  bool within(Real eps) const { return du <= eps * su && dv <= eps * sv; }
+  // The larger relative change when both are within kNoiseStep, infinity otherwise.
+  Real noiseStep() const { return within(kNoiseStep) ? std::fmax(du / su, dv / sv) : INFINITY; }
+};
 
 // The Jacobian is nearly singular: absolute at unit scale and beyond, relative to the square of
 // its largest entry below 1. A polynomial whose remaining roots are all small (modulus 0.1 to
@@ -85,16 +88,16 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
     if (!restart) {
       const Real nextU = u - (bn1 * cn2 - bn * cn3) / det;
       const Real nextV = v - (cn2 * bn - bn1 * cn1) / det;
-      const Real step = relativeStep(nextU, u, nextV, v);
+      const Change change(nextU, u, nextV, v);
+      const Real step = change.noiseStep();
       if (!noiseFactor && step <= kNoiseStep && step >= lastStep) {
-        Polynomial trial = q;
-        RootList trialList = list;
-        noiseFactor = divideByQuadratic(trial, -u, -v, trialList, RemainderTest::scaled);
+        internal::Quotient quotient;
+        noiseFactor = internal::quadraticFactor(q, -u, -v, RemainderTest::scaled, quotient);
         noiseU = u;
         noiseV = v;
       }
       lastStep = step;
-      if (settled(nextU, u, tol.epsFine) && settled(nextV, v, tol.epsFine)) {
+      if (change.within(tol.epsFine)) {
         if (divideByQuadratic(q, -u, -v, list, RemainderTest::scaled)) {
           internal::labelLast(list, 2, "Brstw");
           return;
@@ -128,7 +131,7 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
       lastStep = INFINITY;
     }
   }
-  // The same division as the trial, so it divides again.
+  // The same remainder test as the trial, so it passes again (room in the list permitting).
   if (noiseFactor && divideByQuadratic(q, -noiseU, -noiseV, list, RemainderTest::scaled)) {
     internal::labelLast(list, 2, "Brstw");
     return;
