@@ -112,8 +112,44 @@ bool divideByQuadratic(Polynomial& q, Real b1, Real b0, RootList& list, Remainde
   return true;
 }
 
+namespace {
+
+// The real roots -h + s and -h - s of x^2 + 2h x + b, in that order: the one of larger
+// magnitude by the sum, the other as b over it, without the cancellation of the difference.
+void realPair(Real h, Real s, Real b, RootList& list) {
+  const Real large = -h - std::copysign(s, h);
+  const Real small = b / large;
+  appendRoot(list, std::signbit(h) ? large : small, 0, "");
+  appendRoot(list, std::signbit(h) ? small : large, 0, "");
+}
+
+// x^2 + a x + b when a * a - 4 b overflows although a and b are finite: with h = a / 2 the
+// roots are -h +- sqrt(h^2 - b), and h^2 - b is taken as h^2 (1 - (b / h) / h) or as
+// b ((h / b) h - 1), whichever keeps its second factor between 0 and 2. The discriminant is
+// then far beyond any tolerance, so no "counts as 0" decision is lost.
+void quadraticRootsScaled(Real a, Real b, RootList& list) {
+  const Real h = a / 2;
+  if (std::fabs(h) >= std::sqrt(std::fabs(b))) {
+    realPair(h, std::fabs(h) * std::sqrt(1 - b / h / h), b, list);
+    return;
+  }
+  const Real s = std::sqrt(std::fabs(b)) * std::sqrt(1 - h / b * h);
+  if (b < 0) {
+    realPair(h, s, b, list);
+  } else {
+    appendRoot(list, -h, s, "");
+    appendRoot(list, -h, -s, "");
+  }
+}
+
+}  // namespace
+
 void quadraticRoots(Real a, Real b, RootList& list) {
   Real d = a * a - 4 * b;
+  if (!std::isfinite(d) && std::isfinite(a) && std::isfinite(b)) {
+    quadraticRootsScaled(a, b, list);
+    return;
+  }
   if (std::fabs(d) <= tolerances().epsDiscriminant) d = 0;
   if (d >= 0) {
     const Real s = std::sqrt(d);

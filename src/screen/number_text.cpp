@@ -256,10 +256,12 @@ Layout valueLayout(Real x) {
   return {std::min(d + w + 2, kMaxText), d};
 }
 
+// Beyond kSizeLimit both formats give the scientific text alone: the two blanks after the
+// rational form space the columns of a matrix, and a single value has no column to space.
 std::string valueText(Real x, bool rational) {
   const Layout layout = valueLayout(x);
-  if (rational) return numberText(x, trimValue(x, layout.w, layout.d), layout.d);
   if (layout.w == 0) return scientificText(x);
+  if (rational) return numberText(x, trimValue(x, layout.w, layout.d), layout.d);
   return decimalText(x, layout.w, layout.d);
 }
 

@@ -43,7 +43,8 @@ std::string numberText(Real x, int w, int d);
 Layout valueLayout(Real x);
 
 // One value on its own, as the result screens write it: in the layout valueLayout gives it,
-// decimal (scientific beyond kSizeLimit) or, with `rational`, as numberText in the trimmed width.
+// decimal or, with `rational`, as numberText in the trimmed width; beyond kSizeLimit the
+// scientificText in both formats.
 std::string valueText(Real x, bool rational);
 
 // w narrowed so that numberText(x, w, d) keeps two leading blanks; w unchanged beyond

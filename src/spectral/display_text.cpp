@@ -10,9 +10,12 @@ DisplayLayout displayLayout(Real x, bool rational) {
   return r;
 }
 
+// A value beyond the size limit has the same scientific text in both formats: the two blanks
+// that the rational text of a matrix cell carries as column spacing would stand inside a
+// factor, "(x -  1.0E+0030  )", or before the variable of a term.
 std::string displayText(Real shown, const DisplayLayout& layout) {
-  if (layout.rational) return screen::numberText(shown, layout.w, layout.d);
   if (layout.w == 0) return screen::scientificText(shown);
+  if (layout.rational) return screen::numberText(shown, layout.w, layout.d);
   return screen::decimalText(shown, layout.w, layout.d);
 }
 

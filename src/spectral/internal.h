@@ -53,7 +53,8 @@ struct DisplayLayout {
 };
 DisplayLayout displayLayout(Real x, bool rational);
 // The decimal or rational text of `shown` in the given widths (which may come from another
-// value, as a magnitude shown in the widths of its signed value).
+// value, as a magnitude shown in the widths of its signed value); w = 0 gives the scientific
+// text in both formats, without trailing blanks.
 std::string displayText(Real shown, const DisplayLayout& layout);
 inline std::string displayText(Real x, bool rational) {
   return screen::valueText(x, rational);

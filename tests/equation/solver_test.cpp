@@ -229,6 +229,43 @@ TEST_F(Primitives, QuadraticFormula) {
   }
 }
 
+// Coefficients whose discriminant a^2 - 4b overflows although they are finite: the roots
+// that lie in range are still found, the smaller one of a real pair without cancellation.
+TEST_F(Primitives, QuadraticFormulaBeyondTheRangeOfTheDiscriminant) {
+  struct Case {
+    const char* what;
+    Real a, b;
+    Real re0, im0, re1, im1;
+  };
+  const Case cases[] = {
+      {"x^2 + 1e4932 = 0", 0, 1e4932L, 0, 1e2466L, 0, -1e2466L},
+      {"x^2 - 1e4932 = 0", 0, -1e4932L, 1e2466L, 0, -1e2466L, 0},
+      {"x^2 - 1e3000 x + 1 = 0", -1e3000L, 1, 1e3000L, 0, 1e-3000L, 0},
+      {"x^2 + 1e3000 x - 1e3000 = 0", 1e3000L, -1e3000L, 1, 0, -1e3000L, 0},
+      {"x^2 + 2e2466 x + 1e4932: the double root -1e2466", 2e2466L, 1e4932L, -1e2466L, 0, -1e2466L,
+       0},
+      {"x^2 + 1e2466 x + 1e4932: a complex pair", 1e2466L, 1e4932L, -5e2465L,
+       8.660254037844386e2465L, -5e2465L, -8.660254037844386e2465L},
+  };
+  const auto near = [](Real got, Real want) {
+    return want == 0 ? got == 0 : std::fabs(got - want) <= 1e-15L * std::fabs(want);
+  };
+  for (const Case& c : cases) {
+    RootList list;
+    quadraticRoots(c.a, c.b, list);
+    ASSERT_EQ(list.count, 2) << c.what;
+    EXPECT_TRUE(near(list.roots[0].re, c.re0)) << c.what << ": " << list.roots[0].re;
+    EXPECT_TRUE(near(list.roots[0].im, c.im0)) << c.what << ": " << list.roots[0].im;
+    EXPECT_TRUE(near(list.roots[1].re, c.re1)) << c.what << ": " << list.roots[1].re;
+    EXPECT_TRUE(near(list.roots[1].im, c.im1)) << c.what << ": " << list.roots[1].im;
+  }
+  // Through the driver: the eigenvalues of [[0, -1e4932], [1, 0]] are found.
+  const RootList r = solvePolynomial(poly({1e4932L, 0, 1}), false);
+  EXPECT_TRUE(r.solved);
+  ASSERT_EQ(r.count, 2);
+  EXPECT_TRUE(near(r.roots[0].im, 1e2466L)) << r.roots[0].im;
+}
+
 TEST_F(Primitives, TestRootPairRemovesEachAcceptedRoot) {
   // (x - 2)(x + 2)(x - 1): both 2 and -2 go in one call, 1 stays.
   Polynomial q = poly({4, -4, -1, 1});

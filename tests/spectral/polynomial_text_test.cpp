@@ -109,6 +109,20 @@ TEST_F(PolynomialTextTest, FactoredFactors) {
   }
 }
 
+// Beyond the size limit both formats write the scientific text alone: no blanks inside a
+// factor or before the variable.
+TEST_F(PolynomialTextTest, HugeValuesReadTheSameInRationalText) {
+  for (bool rational : {false, true}) {
+    EXPECT_EQ(lowerRow(spectral::buildFactoredText(eigenvalues({{1e30L, 1}}), exponents({1}), 'P',
+                                                   'x', rational)),
+              "P(x) = (x -  1.0E+0030)")
+        << rational;
+    EXPECT_EQ(lowerRow(spectral::buildExpandedText(poly({0, -3e12L, 1}), 'P', 'x', rational)),
+              "P(x) =  x  -  3.0E+0012 x ")
+        << rational;
+  }
+}
+
 // Degree 20 with 40 decimals per coefficient, or twenty real factors with 40 decimals, pass
 // the 500 columns: the text ends after the last whole term that fits, with " ...".
 TEST_F(PolynomialTextTest, OverlongTextsStopAtTheCapacity) {
