@@ -18,10 +18,12 @@
 #include "base/matrix.h"
 #include "base/matrix_file.h"
 #include "e2e/run_support.h"
+#include "jordan/jordan.h"
 #include "matrix/algorithms.h"
 #include "shell/program.h"
 #include "shell/shell_support.h"
 #include "special_files.h"
+#include "spectral/spectral.h"
 #include "test_support.h"
 
 namespace {
@@ -82,6 +84,22 @@ Matrix similarOf(const Matrix& m, const Matrix& p) {
   return q;
 }
 
+// The Jordan form (and, when `basis`, the basis related to it) as operation 9 computes them.
+Matrix jordanOf(const Matrix& m, bool basis) {
+  const spectral::EigenvalueList l =
+      spectral::computeEigenvalues(spectral::characteristicPolynomial(m));
+  spectral::Exponents e{};
+  spectral::minimalPolynomialExponents(m, l, e);
+  jordan::JordanStructure s;
+  EXPECT_EQ(jordan::analyseJordanBlocks(m, l, e, s), jordan::Refusal::none);
+  if (!basis) return jordan::buildJordanMatrix(s, m.rows, l, e);
+  Matrix q;
+  bool ok = false;
+  jordan::buildJordanBasis(m, s, e, q, ok);
+  EXPECT_TRUE(ok);
+  return q;
+}
+
 // Each matrix result saved with F2 from its screen holds exactly the record of the result (all
 // 4202 bytes); loading that file (mcalc 2 NAME) and saving M again from the menu gives the same
 // bytes, so nothing is lost on the way in either. Entries like 1/21 make every bit count.
@@ -112,9 +130,13 @@ TEST(Disk, EveryMatrixResultSavedWithF2LoadsBackBitForBit) {
         {"53<Enter>", "POW", powerOf(l.m, 3)},
         {"5-2<Enter>", "NEG", powerOf(l.m, -2)},
         {"62PFILE<Enter>", "SIM", similarOf(l.m, l.p)},
+        {"9", "JOR", jordanOf(l.m, false)},
     };
     std::string keys = shell_test::typedRows(l.m);
     for (const Result& r : results) keys += std::string(r.keys) + "<F2>" + r.name + "<Enter><F7>";
+    // The basis view of the small layout takes one key, F2 here, then the Jordan form returns.
+    const bool small = l.m.rows <= 5;
+    if (small) keys += "9<F10><F2>JBASIS<Enter><F7>";
     const std::string order = std::to_string(l.m.rows);
     ASSERT_EQ(runMcalc({"1", order}, keys + "<F5>y").outcome, "0");
 
@@ -127,6 +149,7 @@ TEST(Disk, EveryMatrixResultSavedWithF2LoadsBackBitForBit) {
       ASSERT_EQ(runMcalc({"2", r.name}, "<F2>AGAIN<Enter><F5>y").outcome, "0");
       EXPECT_EQ(ScratchDir::readBytes("AGAIN.MAT"), saved);
     }
+    if (small) EXPECT_EQ(ScratchDir::readBytes("JBASIS.MAT"), recordOf(jordanOf(l.m, true)));
   }
   // A 2x2 sample loaded and saved from the menu: the whole record, 4202 bytes, unchanged.
   ScratchDir dir(true);
