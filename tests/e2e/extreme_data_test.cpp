@@ -7,8 +7,12 @@
 // confirmation.
 //
 // The short form (part of the suite) puts each value into every record of the three tolerance
-// files at once, and into each file alone; MCALC_EXTREME_FULL=1 in the environment adds each
-// record alone with every value (several hundred sessions).
+// files at once, and into each file alone (there without the 20 x 20 matrix);
+// MCALC_EXTREME_FULL=1 in the environment adds each record alone with every value and runs
+// every case on every matrix (about 900 sessions). MCALC_EXTREME_REPORT=1 writes one line per
+// session (time, pauses answered, printer text, notices by operation) to stderr,
+// MCALC_EXTREME_DUMP=1 every screen the program waited on, MCALC_EXTREME_PRINTER=CASE the
+// printer text of that case.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,6 +102,7 @@ const std::vector<ToleranceFile>& toleranceFiles() {
 struct DataCase {
   std::string name;
   std::vector<std::pair<std::string, Bytes>> files;
+  bool smallMatricesOnly = false;  // a file alone in the short form: the 20 x 20 is left out
 };
 
 // The file's records at their defaults, with `record` (0-based; -1 for every one) set to v.
@@ -120,7 +125,7 @@ std::vector<DataCase> dataCases(bool full) {
       std::string file = f.name;
       file = file.substr(0, file.find('.'));
       for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      cases.push_back({file + "_" + v.name, {{f.name, toleranceBytes(f, -1, v)}}});
+      cases.push_back({file + "_" + v.name, {{f.name, toleranceBytes(f, -1, v)}}, !full});
       if (!full) continue;
       for (std::size_t k = 0; k < f.defaults.size(); ++k)
         cases.push_back({file + std::to_string(k + 1) + "_" + v.name,
@@ -296,6 +301,7 @@ struct MatrixCase {
   const char* name;
   std::vector<std::string> args;
   std::string rows;  // typed rows for way 1
+  bool small = true;
 };
 
 const std::vector<MatrixCase>& matrixCases() {
@@ -309,7 +315,7 @@ const std::vector<MatrixCase>& matrixCases() {
        "0 0 0 0 0 7/3<Enter>0 0 0 0 0 0 1e-3<Enter>"},
       // Singular and derogatory: 0 twice in one block, 3 twice in two.
       {"4x4_singular", {"1", "4"}, "0 1 0 0<Enter>0 0 0 0<Enter>1 2 3 0<Enter>0 0 0 3<Enter>"},
-      {"20x20_random", {"3", "20"}, ""},
+      {"20x20_random", {"3", "20"}, "", false},
   };
   return m;
 }
@@ -400,7 +406,8 @@ void runCase(const DataCase& data, const MatrixCase& mc) {
 class ExtremeData : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(ExtremeData, EveryOperationStaysDefined) {
-  for (const MatrixCase& mc : matrixCases()) runCase(GetParam(), mc);
+  for (const MatrixCase& mc : matrixCases())
+    if (!GetParam().smallMatricesOnly || mc.small) runCase(GetParam(), mc);
 }
 
 void PrintTo(const DataCase& c, std::ostream* os) {
