@@ -6,18 +6,19 @@
 // presenting of the screen (the headless backend's copy of the buffer; a terminal adds its own
 // output on top).
 //
-// Every operation 0..9 and the basis view run on random integer matrices of orders 5, 10 and
-// 20 as the generator makes them, on symmetric ones of order 20 (all eigenvalues real, so that
-// the basis exists), on one-decimal matrices of order 20, and on the slowest
-// matrices we could construct: one Jordan block of 20, a derogatory matrix with chains of
-// several lengths, eigenvalues clustered within 2e-5, a tridiagonal (-1, 2, -1), ten complex
-// pairs, and 5000 I of order 16, whose characteristic polynomial (x - 5000)^16 the root finder
-// gives up on, and one Jordan block of 20 for 5000, the slowest we found. Each benchmark
-// cycles through its matrices. Counters: `result`, the share of runs that showed the result;
-// `notice`, the share that showed a notice or an error box in its place (no inverse, no real
-// eigenvalue, no Jordan form, no basis, out of range); `incomplete`, the share whose screen
-// said that not all eigenvalues were found. Where the Jordan screen refuses every matrix of a
-// kind, its basis benchmark is skipped: F10 then reaches the menu, not a basis view.
+// Every operation 0..9 and the basis view run on matrices of three sorts:
+// - random integer matrices of orders 5, 10 and 20 as the generator makes them, and symmetric
+//   ones (every eigenvalue real, so that the basis exists);
+// - one-decimal cells at order 20 (the floating-point characteristic polynomial);
+// - the slowest we could construct at order 20: one Jordan block for -1 and one for 5000, a
+//   derogatory matrix with chains of several lengths, eigenvalues clustered within 2e-5, the
+//   tridiagonal (-1, 2, -1), ten complex pairs, one complex pair ten times, and 5000 I of
+//   order 16, whose (x - 5000)^16 the root finder gives up on.
+// Each benchmark cycles through its matrices. Counters: `result`, the share of runs that
+// showed the result; `notice`, the share that showed a notice or an error box in its place (no
+// inverse, no real eigenvalue, no Jordan form, no basis, out of range); `incomplete`, the share
+// whose screen said that not all eigenvalues were found. Where the Jordan screen refuses every
+// matrix of a kind, its basis benchmark is skipped: F10 then reaches the menu, not a basis.
 #include "shell/program.h"
 
 #include <benchmark/benchmark.h>
