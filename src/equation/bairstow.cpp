@@ -19,9 +19,10 @@ constexpr int kMaxUpdates = 100;  // updates k = 0..100 from one start point
 constexpr int kOffset = 2;        // rows are indexed from -2
 
 // Below this relative step a step that grows can only be rounding noise: quadratic convergence
-// shrinks every step there, linear convergence (multiple roots) too. Measured: the order-20
-// tridiagonal needs 1e-12 at most; 1e-8 also takes clusters (Moler matrices of order 12 to 15)
-// with root errors up to 6e-2, which 1e-10 leaves unsolved.
+// shrinks every step there, linear convergence (multiple roots) too. Measured: the tridiagonal
+// matrices up to order 20 are solved with any value from 1e-12 to 1e-4; 1e-8 also takes
+// clusters of close roots (Moler matrices of orders 12 to 15) with root errors up to 6e-2,
+// which 1e-10 leaves unsolved.
 constexpr Real kNoiseStep = 1e-10L;
 
 // The change of the two parameters by one update, each against its magnitude where that
