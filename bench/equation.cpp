@@ -1,6 +1,7 @@
-// solvePolynomial on degree-20 polynomials of each kind of root, and on the slowest inputs we
+// solvePolynomial on degree-20 polynomials of each kind of root, on the slowest inputs we
 // know: coefficients whose multipliers in integerCoefficients are near a million, and a
-// polynomial that exhausts Bairstow's restarts.
+// polynomial that exhausts Bairstow's restarts; and on the (-1, 2, -1) tridiagonal matrices,
+// whose factors Bairstow reaches only at the rounding noise from order 16 on.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -155,5 +156,38 @@ BENCHMARK(BM_BairstowRestartsExhausted)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// Characteristic polynomial of the (-1, 2, -1) tridiagonal matrix of order n, exact in integers.
+Polynomial tridiagonal(int n) {
+  Polynomial older = one();
+  Polynomial old = poly({-2, 1});
+  for (int k = 2; k <= n; ++k) {
+    Polynomial next = timesLinear(old, 1, -2);
+    for (int i = 0; i <= older.degree; ++i) next.coef[i] -= older.coef[i];
+    older = old;
+    old = next;
+  }
+  return old;
+}
+
+// As the eigenvalue step asks: normal limits, then extended ones when that is unsolved.
+void BM_Tridiagonal(benchmark::State& state) {
+  const Polynomial p = tridiagonal(static_cast<int>(state.range(0)));
+  int solved = 0, total = 0;
+  for (auto _ : state) {
+    equation::RootList r = equation::solvePolynomial(p, false);
+    if (!r.solved) r = equation::solvePolynomial(p, true);
+    benchmark::DoNotOptimize(r);
+    solved += r.solved;
+    ++total;
+  }
+  state.counters["solved%"] = total ? 100.0 * solved / total : 0;
+}
+BENCHMARK(BM_Tridiagonal)
+    ->ArgName("order")
+    ->Arg(12)
+    ->Arg(16)
+    ->Arg(20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

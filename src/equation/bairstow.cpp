@@ -1,5 +1,11 @@
 // Bairstow's iteration for one real quadratic factor x^2 - u x - v, restarted from a fixed
 // sequence of start points; at most (restartLimit + 1) * 102 row evaluations per call.
+//
+// On ill-conditioned polynomials (the (-1, 2, -1) tridiagonal matrix of order 20) the iteration
+// reaches the true factor and then wanders in the rounding noise, far above epsFine, from every
+// start point. A start point whose step, once at most kNoiseStep, stops decreasing has reached
+// that noise; the first such factor that passes the scaled remainder test is kept and taken only
+// when no start point settles by epsFine, so whatever the epsFine test solves stays as it was.
 #include <cmath>
 
 #include "equation/internal.h"
@@ -12,12 +18,28 @@ namespace {
 constexpr int kMaxUpdates = 100;  // updates k = 0..100 from one start point
 constexpr int kOffset = 2;        // rows are indexed from -2
 
-// The change of a parameter is small enough: absolute up to magnitude 1, relative beyond.
-// Beyond 1 an absolute 1e-16 is below the spacing of 80-bit values (1.1e-19 relative), so
-// a converged parameter of magnitude 1000 or more could only ever settle by luck.
-bool settled(Real next, Real current, Real eps) {
-  return std::fabs(next - current) <= eps * std::fmax(1.0L, std::fabs(current));
-}
+// Below this relative step a step that grows can only be rounding noise: quadratic convergence
+// shrinks every step there, linear convergence (multiple roots) too. Measured: the tridiagonal
+// matrices up to order 20 are solved with any value from 1e-12 to 1e-4; 1e-8 also takes
+// clusters of close roots (Moler matrices of orders 12 to 15) with root errors up to 6e-2,
+// which 1e-10 leaves unsolved.
+constexpr Real kNoiseStep = 1e-10L;
+
+// The change of the two parameters by one update, each against its magnitude where that
+// exceeds 1: absolute up to magnitude 1, relative beyond. Beyond 1 an absolute 1e-16 is below
+// the spacing of 80-bit values (1.1e-19 relative), so a converged parameter of magnitude 1000
+// or more could only ever settle by luck.
+struct Change {
+  Real du, su, dv, sv;
+  Change(Real nextU, Real u, Real nextV, Real v)
+      : du(std::fabs(nextU - u)),
+        su(std::fabs(u) > 1 ? std::fabs(u) : 1),
+        dv(std::fabs(nextV - v)),
+        sv(std::fabs(v) > 1 ? std::fabs(v) : 1) {}
+  bool within(Real eps) const { return du <= eps * su && dv <= eps * sv; }
+  // The larger relative change when both are within kNoiseStep, infinity otherwise.
+  Real noiseStep() const { return within(kNoiseStep) ? std::fmax(du / su, dv / sv) : INFINITY; }
+};
 
 // The Jacobian is nearly singular: absolute at unit scale and beyond, relative to the square of
 // its largest entry below 1. A polynomial whose remaining roots are all small (modulus 0.1 to
@@ -43,6 +65,10 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
   Real v = 0;
   int restarts = 0;
   int k = 0;
+  Real lastStep = INFINITY;  // the step before this one, from the same start point
+  bool noiseFactor = false;  // noiseU, noiseV hold the factor taken if no start point settles
+  Real noiseU = 0;
+  Real noiseV = 0;
   const int maxEvaluations = (restartLimit + 1) * (kMaxUpdates + 2);
   for (int evaluation = 0; evaluation < maxEvaluations; ++evaluation) {
     // Synthetic division by x^2 - u x - v, leading coefficient first; b[j + 2] is b_j.
@@ -63,7 +89,16 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
     if (!restart) {
       const Real nextU = u - (bn1 * cn2 - bn * cn3) / det;
       const Real nextV = v - (cn2 * bn - bn1 * cn1) / det;
-      if (settled(nextU, u, tol.epsFine) && settled(nextV, v, tol.epsFine)) {
+      const Change change(nextU, u, nextV, v);
+      const Real step = change.noiseStep();
+      if (!noiseFactor && step <= kNoiseStep && step >= lastStep) {
+        internal::Quotient quotient;
+        noiseFactor = internal::quadraticFactor(q, -u, -v, RemainderTest::scaled, quotient);
+        noiseU = u;
+        noiseV = v;
+      }
+      lastStep = step;
+      if (change.within(tol.epsFine)) {
         if (divideByQuadratic(q, -u, -v, list, RemainderTest::scaled)) {
           internal::labelLast(list, 2, "Brstw");
           return;
@@ -94,7 +129,13 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
           break;
       }
       k = 0;
+      lastStep = INFINITY;
     }
+  }
+  // The same remainder test as the trial, so it passes again (room in the list permitting).
+  if (noiseFactor && divideByQuadratic(q, -noiseU, -noiseV, list, RemainderTest::scaled)) {
+    internal::labelLast(list, 2, "Brstw");
+    return;
   }
   solved = false;
 }

@@ -1,6 +1,7 @@
 // equation/internal.h: helpers shared by the solver's .cpp files (and their tests): appending
 // labelled roots within the list's capacity, the guarded conversions between Real and the
-// 32-bit integers of the exact searches, and the multiplier search of integerCoefficients.
+// 32-bit integers of the exact searches, the multiplier search of integerCoefficients, and the
+// remainder test of a quadratic factor.
 #pragma once
 
 #include <cmath>
@@ -78,5 +79,12 @@ bool firstMultiplier(Real x, Real largest, Real eps, std::int32_t& m);
 inline bool validDegree(const Polynomial& q) {
   return q.degree <= kMaxDegree;
 }
+
+// The quotient row of a division by x^2 + b1 x + b0: h[0..degree-2].
+using Quotient = std::array<Real, kCoefficients + 1>;
+
+// The test of divideByQuadratic without the division: whether x^2 + b1 x + b0 divides q (degree
+// at least 2) with both remainder terms within the tolerance; h receives the quotient.
+bool quadraticFactor(const Polynomial& q, Real b1, Real b0, RemainderTest test, Quotient& h);
 
 }  // namespace equation::internal

@@ -82,12 +82,12 @@ void testRootPair(Polynomial& q, std::int32_t a, std::int32_t b, RootList& list,
   tryRoot(q, static_cast<Real>(-static_cast<std::int64_t>(a)) / static_cast<Real>(b), list, label);
 }
 
-bool divideByQuadratic(Polynomial& q, Real b1, Real b0, RootList& list, RemainderTest test) {
+namespace internal {
+
+bool quadraticFactor(const Polynomial& q, Real b1, Real b0, RemainderTest test, Quotient& h) {
   const int n = q.degree;
-  if (n < 2 || !internal::validDegree(q) || list.count + 2 > kMaxRoots) return false;
-  std::array<Real, kCoefficients + 1> h{};
-  h[n] = 0;
-  h[n - 1] = 0;
+  if (n < 2 || !validDegree(q)) return false;
+  h = {};
   for (int j = n - 2; j >= 0; --j) h[j] = q.coef[j + 2] - b1 * h[j + 1] - b0 * h[j + 2];
   const Real rest1 = b1 * h[0] + b0 * h[1] - q.coef[1];
   const Real rest0 = b0 * h[0] - q.coef[0];
@@ -97,7 +97,15 @@ bool divideByQuadratic(Polynomial& q, Real b1, Real b0, RootList& list, Remainde
     tol1 *= std::fmax(1.0L, std::fabs(b1 * h[0]) + std::fabs(b0 * h[1]) + std::fabs(q.coef[1]));
     tol0 *= std::fmax(1.0L, std::fabs(b0 * h[0]) + std::fabs(q.coef[0]));
   }
-  if (!(std::fabs(rest1) <= tol1 && std::fabs(rest0) <= tol0)) return false;
+  return std::fabs(rest1) <= tol1 && std::fabs(rest0) <= tol0;
+}
+
+}  // namespace internal
+
+bool divideByQuadratic(Polynomial& q, Real b1, Real b0, RootList& list, RemainderTest test) {
+  const int n = q.degree;
+  internal::Quotient h;
+  if (list.count + 2 > kMaxRoots || !internal::quadraticFactor(q, b1, b0, test, h)) return false;
   q.degree = static_cast<std::uint8_t>(n - 2);
   for (int j = 0; j <= n - 2; ++j) q.coef[j] = h[j];
   quadraticRoots(b1, b0, list);

@@ -120,7 +120,9 @@ void gaussianRoots(Polynomial& q, RootList& list, bool& gaussOn, std::uint16_t g
 // Removes one quadratic factor x^2 - u x - v of q (degree >= 3) by Bairstow's iteration,
 // labelled "Brstw", or sets solved to false after restartLimit restarts, q unchanged. The
 // iteration has settled when u and v change by at most epsFine, relative to their magnitude
-// where it exceeds 1; the settled factor must pass the scaled remainder test.
+// where it exceeds 1. When no start point settles, the first factor at which the change, below
+// 1e-10, stopped decreasing (the rounding noise) is taken. Either must pass the scaled
+// remainder test.
 void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit);
 
 // Whether q is a polynomial in x^k for some k >= 2 (coefficients below epsFine count as 0).

@@ -2,7 +2,12 @@
 // well-separated polynomials whose roots are far from unit size.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "equation/solver.h"
 #include "support.h"
@@ -34,31 +39,64 @@ TEST_F(Bairstow, RemovesOneQuadraticFactorPerCall) {
   EXPECT_NEAR(static_cast<double>(-q.coef[0] / q.coef[1]), 0.682327803828019327, 1e-15);
 }
 
+// (x^2 + 2x + 10)^10: a tenfold complex pair that no start point settles on, not even at the
+// rounding noise.
+Polynomial tenfoldPair() {
+  Polynomial p = poly({1});
+  for (int i = 0; i < 10; ++i) p = testing::timesQuadratic(p, 2, 10);
+  return p;
+}
+
 TEST_F(Bairstow, GivesUpAfterTheRestartLimitAndLeavesThePolynomial) {
   struct Case {
     const char* name;
     Tolerances t;
+    Polynomial p;
   };
-  Tolerances neverSettles;
-  neverSettles.epsFine = -1;
   Tolerances alwaysSingular;
   alwaysSingular.epsJacobian = 1e300L;
   Tolerances neverDivides;
   neverDivides.epsQuadFactor = -1;
-  const Case cases[] = {{"no change small enough: 101 updates per start", neverSettles},
-                        {"every Jacobian singular", alwaysSingular},
-                        {"every converged pair refused by the division", neverDivides}};
+  const Case cases[] = {
+      {"no change small enough: 101 updates per start", Tolerances{}, tenfoldPair()},
+      {"every Jacobian singular", alwaysSingular, poly({-1, 1, 0, 1})},
+      {"every converged or noise-settled pair refused by the division", neverDivides,
+       poly({-1, 1, 0, 1})}};
   for (const Case& c : cases) {
     setTolerances(c.t);
     for (std::uint8_t limit : {std::uint8_t{10}, std::uint8_t{80}}) {
-      Polynomial q = poly({-1, 1, 0, 1});
+      Polynomial q = c.p;
       RootList list;
       bool solved = true;
       bairstowFactor(q, list, solved, limit);
       EXPECT_FALSE(solved) << c.name;
       EXPECT_EQ(list.count, 0) << c.name;
-      EXPECT_EQ(q.degree, 3) << c.name;
-      EXPECT_EQ(q.coef[0], -1) << c.name;
+      EXPECT_EQ(q.degree, c.p.degree) << c.name;
+      for (int i = 0; i <= c.p.degree; ++i) EXPECT_EQ(q.coef[i], c.p.coef[i]) << c.name;
+    }
+  }
+}
+
+TEST_F(Bairstow, TakesTheFactorAtTheRoundingNoiseWhenNoStartPointSettles) {
+  // With no change ever small enough for epsFine, every start point runs its 101 updates; the
+  // factor whose step stopped decreasing at the rounding noise is then taken. Its roots are the
+  // complex pair of x^3 + x - 1 to the last digits.
+  const Real re = -0.341163901914009663684741869855L, im = 1.16154139999725193608791768725L;
+  Tolerances t;
+  t.epsFine = -1;
+  setTolerances(t);
+  for (std::uint8_t limit : {std::uint8_t{0}, std::uint8_t{10}, std::uint8_t{80}}) {
+    Polynomial q = poly({-1, 1, 0, 1});
+    RootList list;
+    bool solved = true;
+    bairstowFactor(q, list, solved, limit);
+    ASSERT_TRUE(solved) << int{limit};
+    ASSERT_EQ(list.count, 2);
+    ASSERT_EQ(q.degree, 1);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(list.roots[i].label(), "Brstw");
+      EXPECT_LE(std::hypot(list.roots[i].re - re, std::fabs(list.roots[i].im) - im), 1e-17L)
+          << describe(list);
     }
   }
 }
@@ -142,6 +180,72 @@ TEST_F(Bairstow, SolvesPolynomialsWithAClusterOfSmallRoots) {
     }
     EXPECT_LE(std::hypot(re, im) / size, 1e-12L) << describe(got);
   }
+}
+
+// Characteristic polynomial of the (-1, 2, -1) tridiagonal matrix of order n, in exact integers:
+// p_k(x) = (x - 2) p_(k-1)(x) - p_(k-2)(x) with p_0 = 1 and p_1 = x - 2. The coefficients stay
+// below 6e7 up to order 20, so they are exact as Reals.
+Polynomial tridiagonal(int n) {
+  std::array<std::int64_t, kCoefficients> older{}, old{};
+  older[0] = 1;
+  old[0] = -2;
+  old[1] = 1;
+  for (int k = 2; k <= n; ++k) {
+    std::array<std::int64_t, kCoefficients> next{};
+    for (int i = 0; i <= k; ++i) next[i] = (i > 0 ? old[i - 1] : 0) - 2 * old[i] - older[i];
+    older = old;
+    old = next;
+  }
+  Polynomial p;
+  p.degree = static_cast<std::uint8_t>(n);
+  for (int i = 0; i <= n; ++i) p.coef[i] = static_cast<Real>(old[i]);
+  return p;
+}
+
+TEST_F(Bairstow, SolvesTheTridiagonalMatricesOfOrders5To20) {
+  // Eigenvalues 2 - 2 cos(k pi / (n + 1)) = 4 sin^2(k pi / (2n + 2)), simple and at least 0.022
+  // apart, but the polynomial loses digits near its small roots: each root must lie within 1000
+  // times the rounding floor 2^-64 sum |c_i| |z|^i / |p'(z)| / max(1, |z|) at the true root z.
+  const Real pi = std::acos(-1.0L);
+  std::string table = "order  worst error  worst error / floor\n";
+  for (int n = 5; n <= 20; ++n) {
+    SCOPED_TRACE(n);
+    const Polynomial p = tridiagonal(n);
+    EXPECT_EQ(p.coef[n], 1);
+    EXPECT_EQ(p.coef[0], (n % 2 ? -1 : 1) * (n + 1));  // det(-T) = (-1)^n (n + 1)
+    const RootList got = solvePolynomial(p, false);
+    ASSERT_TRUE(got.solved) << describe(got);
+    ASSERT_EQ(got.count, n);
+    std::vector<bool> used(n, false);
+    Real worst = 0, worstRatio = 0;
+    for (int k = 1; k <= n; ++k) {
+      const Real s = std::sin(k * pi / (2 * n + 2));
+      const Real z = 4 * s * s;
+      Real size = 0, slope = 0, power = 1;
+      for (int i = 0; i <= n; ++i) {
+        size += std::fabs(p.coef[i]) * power;
+        if (i < n) slope += (i + 1) * p.coef[i + 1] * power;
+        power *= z;
+      }
+      const Real floor = 0x1p-64L * size / std::fabs(slope) / std::fmax(1.0L, z);
+      int best = -1;
+      Real bestError = INFINITY;
+      for (int i = 0; i < n; ++i) {
+        const Real e = std::hypot(got.roots[i].re - z, got.roots[i].im);
+        if (!used[i] && e < bestError) bestError = e, best = i;
+      }
+      ASSERT_GE(best, 0);
+      used[best] = true;
+      const Real error = bestError / std::fmax(1.0L, z);
+      EXPECT_LE(error, 1000 * floor) << "k = " << k << " " << describe(got);
+      worst = std::fmax(worst, error);
+      worstRatio = std::fmax(worstRatio, error / floor);
+    }
+    char line[80];
+    std::snprintf(line, sizeof line, "%5d  %11.2Le  %19.1Lf\n", n, worst, worstRatio);
+    table += line;
+  }
+  std::fputs(table.c_str(), stdout);
 }
 
 }  // namespace

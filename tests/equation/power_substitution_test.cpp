@@ -92,7 +92,8 @@ TEST_F(PowerSubstitution, KthRootsStartAfterThePrincipalOneAndEndWithIt) {
 
 TEST_F(PowerSubstitution, AnUnsolvedReducedPolynomialLeavesTheSolveUnsolved) {
   Tolerances t;
-  t.epsFine = -1;  // the reduced cubic's Bairstow never settles
+  t.epsFine = -1;        // the reduced cubic's Bairstow never settles
+  t.epsQuadFactor = -1;  // nor divides at the rounding noise
   setTolerances(t);
   // x^6 + x^2 - 1 in y = x^2 is y^3 + y - 1.
   const RootList r = solvePolynomial(poly({-1, 0, 1, 0, 0, 0, 1}), false);

@@ -18,17 +18,7 @@ using testing::DefaultTolerances;
 using testing::describe;
 using testing::poly;
 
-struct Expected {
-  Real re, im;
-  const char* label;
-};
-
-struct DriverCase {
-  const char* name;
-  Polynomial p;
-  bool extended;
-  std::vector<Expected> roots;
-};
+using DriverCase = testing::RootCase;
 
 constexpr Real kHalfRoot2 = 0.70710678118654752440L;
 constexpr Real kHalfRoot3 = 0.86602540378443864676L;
@@ -164,7 +154,8 @@ TEST_F(Driver, ARealRootOfTheSubstitutionKeepsARoundingSizedImaginaryPart) {
 
 TEST_F(Driver, GivesUpWhenBairstowNeverSettles) {
   Tolerances t;
-  t.epsFine = -1;  // no change is ever small enough
+  t.epsFine = -1;        // no change is ever small enough
+  t.epsQuadFactor = -1;  // and no factor at the rounding noise divides
   setTolerances(t);
   const RootList r = solvePolynomial(poly({-1, 1, 0, 1}), true);
   EXPECT_FALSE(r.solved);

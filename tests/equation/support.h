@@ -1,11 +1,12 @@
-// tests/equation/support.h: the polynomial builders, a readable form of a root list, and a
-// fixture that puts the default tolerances back around every test.
+// tests/equation/support.h: the polynomial builders, a readable form of a root list, a record
+// of expected roots, and a fixture that puts the default tolerances back around every test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "equation/solver.h"
 #include "polynomial_builders.h"
@@ -21,6 +22,18 @@ inline std::string describe(const RootList& list) {
   }
   return s;
 }
+
+// A polynomial with the roots the solver must give, in order, with their labels.
+struct ExpectedRoot {
+  Real re, im;
+  const char* label;
+};
+struct RootCase {
+  const char* name;
+  Polynomial p;
+  bool extended;
+  std::vector<ExpectedRoot> roots;
+};
 
 class DefaultTolerances : public ::testing::Test {
  protected:
