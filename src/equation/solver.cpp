@@ -125,8 +125,8 @@ void realPair(Real h, Real s, Real b, RootList& list) {
 
 // x^2 + a x + b when a * a - 4 b overflows although a and b are finite: with h = a / 2 the
 // roots are -h +- sqrt(h^2 - b), and h^2 - b is taken as h^2 (1 - (b / h) / h) or as
-// b ((h / b) h - 1), whichever keeps its second factor between 0 and 2. The discriminant is
-// then far beyond any tolerance, so no "counts as 0" decision is lost.
+// b ((h / b) h - 1), whichever keeps its second factor between 0 and 2. Only a discriminant
+// that the tolerance does not count as 0 comes here.
 void quadraticRootsScaled(Real a, Real b, RootList& list) {
   const Real h = a / 2;
   if (std::fabs(h) >= std::sqrt(std::fabs(b))) {
@@ -146,11 +146,12 @@ void quadraticRootsScaled(Real a, Real b, RootList& list) {
 
 void quadraticRoots(Real a, Real b, RootList& list) {
   Real d = a * a - 4 * b;
-  if (!std::isfinite(d) && std::isfinite(a) && std::isfinite(b)) {
+  const bool zero = std::fabs(d) <= tolerances().epsDiscriminant;
+  if (!zero && !std::isfinite(d) && std::isfinite(a) && std::isfinite(b)) {
     quadraticRootsScaled(a, b, list);
     return;
   }
-  if (std::fabs(d) <= tolerances().epsDiscriminant) d = 0;
+  if (zero) d = 0;
   if (d >= 0) {
     const Real s = std::sqrt(d);
     appendRoot(list, (-a + s) / 2, 0, "");
