@@ -202,8 +202,6 @@ constexpr int kEscDelayMs = 30;
 constexpr int kIdleWakeMs = 250;
 // Keys held while the terminal is too small; past this many the rest wait in the terminal.
 constexpr std::size_t kMaxHeldKeys = 512;
-// The byte of Ctrl+Z, which suspends the program.
-constexpr int kCtrlZ = 26;
 
 // Whether the terminal can be used; defined at the end of this file, after term.h.
 std::string refusal(const char* term);
@@ -309,7 +307,12 @@ class TerminalBackend : public Backend {
     return !queue_.empty() && fits();
   }
 
+  // A paced transition or the title's pauses read no key: a terminal that went away meanwhile
+  // (the window closed with SIGHUP ignored) is noticed here, so the program does not play on
+  // for seconds on a dead terminal.
   void pause(int milliseconds) override {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 
@@ -447,8 +450,9 @@ class TerminalBackend : public Backend {
     if (!resumed) return;
     resumed = 0;
     reset_prog_mode();
-    if (const char* smkx = capability("smkx")) putp(smkx);
-    clearok(curscr, TRUE);
+    refresh();              // curses takes the terminal back (alternate screen) ...
+    keypad(stdscr, TRUE);   // ... and the keypad sends what the description says again
+    clearok(curscr, TRUE);  // the next refresh draws everything
     shadowValid_ = false;
   }
 
@@ -502,7 +506,7 @@ class TerminalBackend : public Backend {
 
   void hold(const std::vector<Key>& keys) {
     for (const Key& k : keys) {
-      if (k.isChar(kCtrlZ)) {
+      if (k.isChar(KeyDecoder::kCtrlZ)) {
         suspend();
         continue;
       }
