@@ -4,12 +4,14 @@
 # F1, the arrows, Esc, Alt+T and F5 y work, and when mcalc ends screen hands back the pane.
 command -v screen >/dev/null || { echo "skip: GNU screen is not installed"; exit 77; }
 source "$(dirname "$0")/lib.bash"
+# A screen session outlives a killed pane (it detaches): it is told to quit on every way out.
+trap 'SCREENDIR=$WORK/screens screen -S "$SESSION" -X quit >/dev/null 2>&1; cleanup' EXIT
 look() { tmux capture-pane -p -e -N -t "$SESSION" | python3 "$(dirname "$0")/cells.py" "$@" | cut -d" " -f1; }
 
 rm -f "$WORK/exit_status"
 mkdir -p "$WORK/screens" && chmod 700 "$WORK/screens"
 tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
-  "env LANG=C.UTF-8 SCREENDIR=$WORK/screens screen -q -c /dev/null sh -c 'ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc 1 2; echo \$? > $WORK/exit_status'; sleep 30"
+  "env LANG=C.UTF-8 SCREENDIR=$WORK/screens screen -q -S $SESSION -c /dev/null sh -c 'ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc 1 2; echo \$? > $WORK/exit_status'; sleep 30"
 tmux set-option -t "$SESSION" escape-time 10 >/dev/null
 wait_for "[ 1]"
 keys '1 2' Enter '3 4' Enter

@@ -18,11 +18,8 @@ no_question_marks "C locale, title"
 line_drawn 5 "aa" || fail "C locale: the title's blocks are not shades of the line-drawing set"
 dots=$(screen_text | grep -n "Jordan form" | cut -d: -f1)
 line_drawn "$dots" "~" || fail "C locale: the title's dots are not the bullets of the line-drawing set"
-keys x
-wait_for "Press 1, 2 or 3" 20
-keys 1
-wait_for "order?"
-keys 2 Enter
+tmux kill-session -t "$SESSION"
+MCALC_ENV="LANG= LC_ALL=C" start_mcalc 1 2
 wait_for "[ 1]"
 keys '1 2' Enter '3 4' Enter
 wait_for "Main menu"
@@ -51,6 +48,17 @@ command -v localedef >/dev/null && command -v script >/dev/null || { echo "skip:
 mkdir -p "$WORK/locale"
 localedef -i en_US -f ISO-8859-1 "$WORK/locale/en_US.ISO-8859-1" 2>/dev/null
 [ -d "$WORK/locale/en_US.ISO-8859-1" ] || { echo "skip: no Latin-1 locale could be built"; exit 77; }
+# script(1) outlives a killed pane: whatever happens, mcalc and script are ended by their ids.
+end_script() {
+  local shell child grandchild
+  shell=$(pane "#{pane_pid}" 2>/dev/null)
+  [ -n "$shell" ] || return 0
+  for child in $(pgrep -P "$shell"); do
+    for grandchild in $(pgrep -P "$child"); do kill "$grandchild" 2>/dev/null; done
+    kill "$child" 2>/dev/null
+  done
+}
+trap 'end_script; cleanup' EXIT
 rm -f "$WORK/exit_status"
 tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
   "script -q -f -e -c 'env TERM=xterm-256color LOCPATH=$WORK/locale LANG= LC_ALL=en_US.ISO-8859-1 ASAN_OPTIONS=detect_leaks=0 $BIN_DIR/mcalc 1 2' $WORK/raw; echo \$? > $WORK/exit_status"
@@ -69,5 +77,10 @@ for i in $(seq 30); do LC_ALL=C grep -qaP '\xE9' "$WORK/raw" && break; sleep 0.1
 LC_ALL=C grep -qaP '\xE9' "$WORK/raw" || fail "Latin-1: the typed é does not show as the byte E9"
 LC_ALL=C grep -qaP '\x0e|\e\(0' "$WORK/raw" || fail "Latin-1: the frames are not line drawing"
 if LC_ALL=C grep -qaP '[\xC2-\xF4][\x80-\xBF]' "$WORK/raw"; then fail "Latin-1: UTF-8 was sent"; fi
-tmux kill-session -t "$SESSION"
+keys Escape
+wait_for "Press 1, 2 or 3"
+keys F5
+wait_for "Are you sure? (y/n)"
+keys y
+[ "$(wait_exit)" = 0 ] || fail "Latin-1: exit code after F5 y"
 echo "ok: line drawing in the C and Latin-1 locales, box drawing in UTF-8, é in Latin-1"

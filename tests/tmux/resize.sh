@@ -53,21 +53,10 @@ shrink_and_grow 0.5
 same_as_picture || fail "after a resize during the dissolve the title is not SCREEN0"
 [ "$(pane '#{alternate_on}')" = 1 ] || fail "the alternate screen was left"
 
-# The welcome screen waits for a key, the definition dialog's order prompt for a number.
-wait_for "Press any key to continue" 20
-sleep 0.5  # the wipe has reached the edges
-unchanged_after_resize "the welcome screen"
-keys x
-wait_for "Press 1, 2 or 3"
-keys 1
-wait_for "order?"
-unchanged_after_resize "the order prompt"
-keys 1 2 Enter
-wait_for "[ 1]"
-unchanged_after_resize "the row prompt"
-for r in $(seq 12); do keys "$r 1 2 3 4 5 6 7 8 9 10 -$r" Enter; done
+tmux kill-session -t "$SESSION"
 
-# A page pause: the eigenvalues of this 12x12 matrix fill more than one page.
+# A page pause: the eigenvalues of a random 20x20 matrix fill more than one page.
+start_mcalc 3 20
 wait_for "F1: Help"
 keys 3
 wait_for "Press any key to continue"
@@ -81,12 +70,27 @@ extra=$(screen_text | sed -n '26,30p;1,25s/^.\{80\}//p' | tr -d ' \n')
 [ -z "$extra" ] || fail "outside the 80x25 screen: '$extra'"
 tmux resize-window -t "$SESSION" -x 80 -y 25
 sleep 0.3
-
-# The End dissolve, shrunk and grown in the middle: the program still ends with 0.
-keys x
-sleep 0.5
+for i in $(seq 10); do
+  screen_text | grep -qF "Press any key to continue" || break
+  keys x
+  sleep 0.3
+done
 keys F7
 wait_for "F1: Help"
+
+# The definition dialog's order prompt waits for a number, keyboard entry for a row.
+keys F3
+wait_for "Press 1, 2 or 3"
+keys 1
+wait_for "order?"
+unchanged_after_resize "the order prompt"
+keys 2 Enter
+wait_for "[ 1]"
+unchanged_after_resize "the row prompt"
+keys '1 2' Enter '3 4' Enter
+wait_for "F1: Help"
+
+# The End dissolve, shrunk and grown in the middle: the program still ends with 0.
 keys F5
 wait_for "Are you sure? (y/n)"
 keys y

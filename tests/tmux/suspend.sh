@@ -70,9 +70,11 @@ tmux kill-session -t "$SESSION"
 # No job control (the pane's shell runs mcalc in a process group of its own session leader):
 # Ctrl+Z gives nothing a chance to resume the program, so the screen simply stays. In the order
 # prompt the control keys leave no glyph.
-start_mcalc
-wait_for "Press any key to continue" 30
-keys x
+start_mcalc 1 2
+wait_for "[ 1]"
+keys '1 2' Enter '3 4' Enter
+wait_for "F1: Help"
+keys F3
 wait_for "Press 1, 2 or 3"
 keys 1
 wait_for "order?"
