@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Resizes at every kind of wait: a terminal that starts at 80x24 (the common default) shows the
 # size notice until it is made 80x25, and the title plays on; a resize in the middle of the
-# title dissolve, of a prompt, of a page pause and of the End dissolve brings back exactly the
+# title dissolve, a wipe, a prompt, a page pause and the End dissolve brings back exactly the
 # screen the program has at that moment; a larger terminal shows the screen at the top left and
 # nothing else; and after all of it the program ends with 0 and the terminal is as it was.
 source "$(dirname "$0")/lib.bash"
@@ -89,6 +89,18 @@ wait_for "[ 1]"
 unchanged_after_resize "the row prompt"
 keys '1 2' Enter '3 4' Enter
 wait_for "F1: Help"
+sleep 0.5
+menu=$(screen_text)
+
+# The menu's wipe (from a result screen back to the menu), shrunk at once and grown back.
+keys 0
+wait_for "Determinant of M"
+keys F7
+tmux resize-window -t "$SESSION" -x 70 -y 20
+sleep 0.3
+tmux resize-window -t "$SESSION" -x 80 -y 25
+for i in $(seq 30); do [ "$(screen_text)" = "$menu" ] && break; sleep 0.1; done
+[ "$(screen_text)" = "$menu" ] || fail "after a resize during the wipe the menu is not whole"
 
 # The End dissolve, shrunk and grown in the middle: the program still ends with 0.
 keys F5
