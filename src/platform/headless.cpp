@@ -72,6 +72,7 @@ void HeadlessBackend::addBytes(std::string_view bytes) {
   decoder_.feed(bytes, decoded);
   decoder_.pause(decoded);
   for (const Key& k : decoded) {
+    if (k.isChar(KeyDecoder::kCtrlZ)) continue;  // no terminal to give back: it does nothing
     if (k.extended) keys_.push_back(0);
     keys_.push_back(k.code);
   }

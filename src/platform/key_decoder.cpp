@@ -220,6 +220,10 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<Key>& out) {
   if (byte == 0) return;  // Ctrl+@ is no key: a 0 would start an extended key
   if (byte == 10 || byte == 13) return out.push_back(plain(keys::kEnter));
   if (byte == 127 || byte == 8) return out.push_back(plain(keys::kBackspace));
+  if (byte == kCtrlZ) return out.push_back(plain(byte));  // the terminal suspends the program
+  // Any other control byte (Ctrl+C, Ctrl+S, Tab ...) shows nothing and the program reads none:
+  // as a key it would only put an odd glyph into a typed name or order.
+  if (byte < 0x20) return;
   if (byte < 0x80) return out.push_back(plain(byte));
   if (!utf8_) return character(narrow_[byte - 0x80], out);
   // UTF-8 lead bytes, with the ranges that exclude overlong forms, surrogates and values past

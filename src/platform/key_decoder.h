@@ -40,6 +40,10 @@ class KeyDecoder {
   // that character, and whatever else is unfinished (a cut sequence or character) is dropped.
   void pause(std::vector<Key>& out);
 
+  // Ctrl+Z, the one control byte besides Enter, Backspace and Esc that gives a key: the terminal
+  // backend suspends the program on it.
+  static constexpr int kCtrlZ = 26;
+
   // Longest sequence kept whole; longer ones (strings, runaway parameters) are skipped to their
   // end without being kept.
   static constexpr std::size_t kMaxSequence = 32;

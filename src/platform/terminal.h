@@ -3,6 +3,7 @@
 // restore the terminal on every way out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,25 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer);
 // and glyphs are encoded), numbers always in the C locale (a decimal point, whatever the user's
 // locale writes), so that what the program writes and reads never depends on it.
 void setProgramLocale();
+
+// How a cell looks where colours are not shown: on a terminal without colours, or when the
+// configuration asks for monochrome. The light backgrounds (cyan and grey: the title bars, the
+// status rows, the dialogs) are reverse video, every other background is the terminal's own, so
+// that text written in the monochrome grey on black matches the panels it lands on. A bright
+// foreground is bold; a character drawn in its own background colour stays invisible.
+struct MonoLook {
+  bool reverse = false;
+  bool bold = false;
+  bool blink = false;
+  bool blank = false;
+};
+MonoLook monoLook(std::uint8_t attr);
+
+// A code page 437 character on a terminal without UTF-8 that the locale cannot show either: its
+// letter in the VT100 line-drawing set (the letters behind curses' ACS_ names: 'q' a horizontal
+// line, 'a' a shade ...), else 0. Every box-drawing character, single, double or mixed, has one;
+// curses itself draws an ASCII form of the letter where the terminal has no such set.
+char lineDrawingLetter(std::uint8_t ch);
 
 // The notice of a terminal smaller than 80x25, "needs 80x25, now WxH", as the lines that show it
 // in a terminal of w columns and h rows: one line where it fits, else two; never more lines than

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -44,9 +45,41 @@ namespace {
 
 std::atomic<bool> terminalActive{false};
 
+// A terminal without an alternate screen (the Linux console, the VT220) keeps the program's last
+// picture when curses ends: it is cleared instead, so the user gets a clean screen back.
+char clearText[64];
+std::size_t clearLength = 0;
+
+void writeAll(const char* text, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      break;
+  }
+}
+
+// Ends curses mode: the terminal's own modes, screen and cursor come back.
+void leaveScreen() {
+  endwin();
+  writeAll(clearText, clearLength);
+}
+
 void restoreTerminal() {
   bool expected = true;
-  if (terminalActive.compare_exchange_strong(expected, false)) endwin();
+  if (terminalActive.compare_exchange_strong(expected, false)) leaveScreen();
+}
+
+// Set when the process goes on after it was stopped (Ctrl+Z, SIGTSTP, SIGSTOP): the shell had
+// the terminal meanwhile, so the program's modes are set again and the screen drawn anew.
+volatile sig_atomic_t resumed = 0;
+
+void onContinue(int) {
+  resumed = 1;
 }
 
 // What a signal handler needs to give the terminal back, prepared at start-up: a handler may
@@ -64,16 +97,7 @@ struct sigaction previousAction[NSIG];
 void restoreTerminalFromSignal() {
   bool expected = true;
   if (!terminalActive.compare_exchange_strong(expected, false)) return;
-  std::size_t done = 0;
-  while (done < restoreLength) {
-    const ssize_t n = ::write(STDOUT_FILENO, restoreText + done, restoreLength - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      break;
-  }
+  writeAll(restoreText, restoreLength);
   for (const SavedModes& m : savedModes)
     if (m.saved) tcsetattr(m.fd, TCSANOW, &m.modes);
 }
@@ -123,6 +147,11 @@ void installGuards() {
   // reported instead of ending the program.
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  struct sigaction cont {};
+  cont.sa_handler = onContinue;
+  sigemptyset(&cont.sa_mask);
+  cont.sa_flags = SA_RESTART;  // a key wait (poll) still wakes up, to redraw at once
+  sigaction(SIGCONT, &cont, nullptr);
   std::set_terminate([] {
     restoreTerminal();
     std::abort();
@@ -130,13 +159,23 @@ void installGuards() {
   std::atexit(restoreTerminal);
 }
 
+const char* capability(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return (s != nullptr && s != reinterpret_cast<char*>(-1)) ? s : nullptr;
+}
+
 // The escape strings that undo what curses set up: attributes, colours, cursor, keypad mode and
-// the alternate screen. CAN first ends any sequence the program was interrupted in.
+// the alternate screen (or, without one, the picture). CAN first ends any sequence the program
+// was interrupted in.
 void prepareRestoreText() {
   std::string text = "\x18";
-  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    const char* s = tigetstr(const_cast<char*>(cap));
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) text += s;
+  for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"})
+    if (const char* s = capability(cap)) text += s;
+  const char* clear = capability("clear");
+  if (capability("rmcup") == nullptr && clear != nullptr && std::strlen(clear) < sizeof clearText) {
+    clearLength = std::strlen(clear);
+    std::memcpy(clearText, clear, clearLength);
+    text += clear;
   }
   restoreLength = std::min(text.size(), sizeof restoreText);
   std::memcpy(restoreText, text.data(), restoreLength);
@@ -164,89 +203,8 @@ constexpr int kIdleWakeMs = 250;
 // Keys held while the terminal is too small; past this many the rest wait in the terminal.
 constexpr std::size_t kMaxHeldKeys = 512;
 
-// Line drawing for a terminal without UTF-8: the alternate character set (every single, double
-// and mixed box-drawing character by its shape), else ASCII.
-chtype narrowGlyph(std::uint8_t ch) {
-  switch (ch) {
-    case 179:
-    case 186:
-      return ACS_VLINE;
-    case 196:
-    case 205:
-      return ACS_HLINE;
-    case 218:
-    case 201:
-    case 213:
-    case 214:
-      return ACS_ULCORNER;
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return ACS_URCORNER;
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return ACS_LLCORNER;
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return ACS_LRCORNER;
-    case 195:
-    case 204:
-    case 198:
-    case 199:
-      return ACS_LTEE;
-    case 180:
-    case 185:
-    case 181:
-    case 182:
-      return ACS_RTEE;
-    case 194:
-    case 203:
-    case 209:
-    case 210:
-      return ACS_TTEE;
-    case 193:
-    case 202:
-    case 207:
-    case 208:
-      return ACS_BTEE;
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return ACS_PLUS;
-    case 176:
-    case 177:
-    case 178:
-      return ACS_CKBOARD;
-    case 219:
-    case 220:
-    case 223:
-    case 221:
-    case 222:
-      return ACS_BLOCK;
-    case 16:
-      return ACS_RARROW;
-    case 17:
-      return ACS_LARROW;
-    case 24:
-      return ACS_UARROW;
-    case 25:
-      return ACS_DARROW;
-    case 26:
-      return '>';
-    case 27:
-      return '<';
-    case 241:
-      return ACS_PLMINUS;
-    default:
-      return (ch >= 32 && ch < 127) ? ch : (ch == 0 ? ' ' : '?');
-  }
-}
+// Whether the terminal can be used; defined at the end of this file, after term.h.
+std::string refusal(const char* term);
 
 class TerminalBackend : public Backend {
  public:
@@ -259,13 +217,18 @@ class TerminalBackend : public Backend {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);  // keypad transmit mode: the keys send what the description says
     typeahead(-1);         // typed keys never cut a refresh short
-    if (has_colors()) {
-      start_color();
+    // Eight colours need 64 pairs (pair 0 is grey on black); a terminal with fewer, or none,
+    // shows every cell in monochrome.
+    if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
+      coloursShown_ = true;
       colours16_ = COLORS >= 16 && COLOR_PAIRS >= 129;
       if (!colours16_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     }
     addDescribedKeys();
-    if (!utf8_) useLocaleCharset();
+    if (!utf8_) {
+      useLocaleCharset();
+      prepareNarrowGlyphs();
+    }
     curs_set(1);
     shadow_.fill(0xFF);
     shownRows_ = LINES;
@@ -282,6 +245,13 @@ class TerminalBackend : public Backend {
     cursorCol_ = cursorCol;
     cursorRow_ = cursorRow;
     syncSize();
+    takeResume();
+    // The configuration may turn colour off after the first picture was drawn.
+    const bool mono = !coloursShown_ || !colourEnabled();
+    if (mono != mono_) {
+      mono_ = mono;
+      shadowValid_ = false;
+    }
     int h = 0, w = 0;
     getmaxyx(stdscr, h, w);
     if (h != shownRows_ || w != shownCols_) {  // resized: the terminal is drawn anew
@@ -337,7 +307,12 @@ class TerminalBackend : public Backend {
     return !queue_.empty() && fits();
   }
 
+  // A paced transition or the title's pauses read no key: a terminal that went away meanwhile
+  // (the window closed with SIGHUP ignored) is noticed here, so the program does not play on
+  // for seconds on a dead terminal.
   void pause(int milliseconds) override {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 
@@ -410,20 +385,43 @@ class TerminalBackend : public Backend {
     int fg = attr & 15, bg = (attr >> 4) & 7;
     attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
-    if (has_colors()) {
+    if (mono_) {
+      const MonoLook look = monoLook(attr);
+      if (look.reverse) attrs |= A_REVERSE;
+      if (look.bold) attrs |= A_BOLD;
+      if (look.blank) ch = ' ';
+    } else {
       pair = pairFor(fg, bg);
       if (!colours16_ && (fg & 8)) attrs |= A_BOLD;
-    } else {
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg & 8) attrs |= A_BOLD;
     }
-    if (utf8_) {
-      wchar_t wstr[2] = {static_cast<wchar_t>(cp437ToUnicode(ch)), 0};
+    const wchar_t glyph = utf8_ ? static_cast<wchar_t>(cp437ToUnicode(ch)) : narrowWide_[ch];
+    if (glyph != 0) {
+      wchar_t wstr[2] = {glyph, 0};
       cchar_t cc;
       setcchar(&cc, wstr, attrs, pair, nullptr);
       mvadd_wch(row - 1, col - 1, &cc);
     } else {
-      mvaddch(row - 1, col - 1, narrowGlyph(ch) | attrs | COLOR_PAIR(pair));
+      mvaddch(row - 1, col - 1, narrowGlyph_[ch] | attrs | COLOR_PAIR(pair));
+    }
+  }
+
+  // A locale that is not UTF-8 draws what it has of the code page itself (Latin-1 has é, ± and
+  // the middle dot), the box drawing and shades in the terminal's line-drawing set, and '?' for
+  // the rest.
+  void prepareNarrowGlyphs() {
+    for (int b = 0; b < 256; ++b) {
+      const auto ch = static_cast<std::uint8_t>(b);
+      const char32_t cp = cp437ToUnicode(ch);
+      narrowWide_[ch] = 0;
+      if (cp >= 0x20 && cp < 0x7F) {
+        narrowGlyph_[ch] = static_cast<chtype>(cp);
+      } else if (cp > 0x7F && wctob(static_cast<wint_t>(cp)) != EOF) {
+        narrowWide_[ch] = static_cast<wchar_t>(cp);
+      } else if (const char letter = lineDrawingLetter(ch); letter != 0) {
+        narrowGlyph_[ch] = NCURSES_ACS(letter);
+      } else {
+        narrowGlyph_[ch] = (ch == 0 || ch == 255) ? ' ' : '?';
+      }
     }
   }
 
@@ -438,10 +436,41 @@ class TerminalBackend : public Backend {
       resizeterm(ws.ws_row, ws.ws_col);
   }
 
-  // A resized terminal is redrawn from the buffer; the resize never reaches the program.
+  // A resized terminal is redrawn from the buffer; the resize never reaches the program. So is a
+  // terminal the program gets back after it was stopped.
   void followSize() {
     syncSize();
-    if (LINES != shownRows_ || COLS != shownCols_) present(last_, cursorCol_, cursorRow_);
+    if (LINES != shownRows_ || COLS != shownCols_ || resumed)
+      present(last_, cursorCol_, cursorRow_);
+  }
+
+  // After a stop: the program's terminal modes (raw, no echo) and keypad mode again, and a
+  // whole new picture.
+  void takeResume() {
+    if (!resumed) return;
+    resumed = 0;
+    reset_prog_mode();
+    refresh();              // curses takes the terminal back (alternate screen) ...
+    keypad(stdscr, TRUE);   // ... and the keypad sends what the description says again
+    clearok(curscr, TRUE);  // the next refresh draws everything
+    shadowValid_ = false;
+  }
+
+  // Ctrl+Z, which raw mode delivers as a byte: the terminal is given back and the process stops
+  // as a shell's job does, unless the environment ignores SIGTSTP. A process group that no shell
+  // controls is not stopped by the system; the program then simply goes on.
+  void suspend() {
+    struct sigaction previous {};
+    if (sigaction(SIGTSTP, nullptr, &previous) != 0) return;
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) return;
+    leaveScreen();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &previous, nullptr);
+    resumed = 1;
   }
 
   // Reads what the terminal sent, waiting at most waitMs, and queues the keys it finishes. An
@@ -477,6 +506,10 @@ class TerminalBackend : public Backend {
 
   void hold(const std::vector<Key>& keys) {
     for (const Key& k : keys) {
+      if (k.isChar(KeyDecoder::kCtrlZ)) {
+        suspend();
+        continue;
+      }
       if (k.extended) queue_.push_back(0);
       queue_.push_back(k.code);
     }
@@ -521,7 +554,11 @@ class TerminalBackend : public Backend {
   SCREEN* screen_;
   Printer printer_;
   bool utf8_ = true;
+  bool coloursShown_ = false;
   bool colours16_ = false;
+  bool mono_ = false;
+  std::array<wchar_t, 256> narrowWide_{};
+  std::array<chtype, 256> narrowGlyph_{};
   bool shadowValid_ = true;
   bool pairReady_[256] = {};
   ScreenBuffer shadow_{};
@@ -538,8 +575,8 @@ class TerminalBackend : public Backend {
 std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   setProgramLocale();
   const char* term = std::getenv("TERM");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "mcalc: needs a terminal (standard input and output)\n");
+  if (const std::string reason = refusal(term); !reason.empty()) {
+    std::fprintf(stderr, "mcalc: %s\n", reason.c_str());
     return nullptr;
   }
   for (SavedModes& m : savedModes) m.saved = tcgetattr(m.fd, &m.modes) == 0;
@@ -550,19 +587,10 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "mcalc: unknown terminal type TERM=%s\n", term ? term : "");
+    std::fprintf(stderr, "mcalc: unknown terminal type TERM=%s\n", term);
     return nullptr;
   }
   set_term(screen);
-  char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
-    endwin();
-    delscreen(screen);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "mcalc: the terminal TERM=%s cannot address the cursor\n",
-                 term ? term : "");
-    return nullptr;
-  }
   prepareRestoreText();
   terminalActive = true;
   sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -571,4 +599,28 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   return backend;
 }
 
+}  // namespace platform
+
+// term.h defines a macro for every capability name (lines, bell, ...), so it comes last.
+#include <term.h>
+
+namespace platform {
+namespace {
+
+// Whether the terminal can be used, from its description alone: nothing is written to it, so a
+// refused terminal is left exactly as it was. Returns the one-line reason when it cannot.
+std::string refusal(const char* term) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return "needs a terminal (standard input and output)";
+  if (term == nullptr || *term == '\0') return "the terminal type is not set (TERM)";
+  int error = 0;
+  if (setupterm(term, STDOUT_FILENO, &error) != OK)
+    return std::string("unknown terminal type TERM=") + term;
+  const bool addressable = capability("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) return std::string("the terminal TERM=") + term + " cannot address the cursor";
+  return {};
+}
+
+}  // namespace
 }  // namespace platform

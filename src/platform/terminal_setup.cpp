@@ -1,6 +1,8 @@
 // What the terminal backend needs that does not need curses, kept here so that the tests can
-// run it: the program's locale and the notice of a terminal that is too small.
+// run it: the program's locale, the notice of a terminal that is too small, and how a cell is
+// drawn without colours or without UTF-8.
 #include <clocale>
+#include <initializer_list>
 
 #include "platform/terminal.h"
 
@@ -27,6 +29,54 @@ std::vector<std::string> sizeNotice(int w, int h) {
   for (std::string& line : lines)
     if (line.size() > static_cast<std::size_t>(w)) line.resize(static_cast<std::size_t>(w));
   return lines;
+}
+
+MonoLook monoLook(std::uint8_t attr) {
+  const int fg = attr & 15, bg = (attr >> 4) & 7;
+  MonoLook look;
+  look.reverse = bg == 3 || bg == 7;
+  look.bold = fg >= 8;
+  look.blink = (attr & 0x80) != 0;
+  look.blank = fg == bg;
+  return look;
+}
+
+char lineDrawingLetter(std::uint8_t ch) {
+  struct Shape {
+    char letter;
+    std::initializer_list<int> bytes;
+  };
+  static const Shape shapes[] = {
+      {'x', {179, 186}},                      // vertical line
+      {'q', {196, 205}},                      // horizontal line
+      {'l', {218, 201, 213, 214}},            // corners: upper left,
+      {'k', {191, 187, 183, 184}},            // upper right,
+      {'m', {192, 200, 211, 212}},            // lower left,
+      {'j', {217, 188, 189, 190}},            // lower right
+      {'t', {195, 204, 198, 199}},            // tees: pointing right,
+      {'u', {180, 185, 181, 182}},            // left,
+      {'w', {194, 203, 209, 210}},            // down,
+      {'v', {193, 202, 207, 208}},            // up
+      {'n', {197, 206, 215, 216}},            // crossing
+      {'a', {176, 177, 178}},                 // shades
+      {'0', {219, 220, 221, 222, 223, 254}},  // blocks
+      {'+', {16, 26}},                        // arrows: right,
+      {',', {17, 27}},                        // left,
+      {'-', {24, 30}},                        // up,
+      {'.', {25, 31}},                        // down
+      {'g', {241}},                           // plus-minus
+      {'f', {248}},                           // degree
+      {'~', {7, 249, 250}},                   // bullet and dots
+      {'z', {242}},                           // greater or equal
+      {'y', {243}},                           // less or equal
+      {'{', {227}},                           // pi
+      {'}', {156}},                           // pound
+      {'`', {4}},                             // diamond
+  };
+  for (const Shape& shape : shapes)
+    for (int b : shape.bytes)
+      if (b == ch) return shape.letter;
+  return 0;
 }
 
 }  // namespace platform

@@ -101,8 +101,9 @@ TEST(KeyDecoder, ControlBytesAndEscAlone) {
       {{"\n"}, "<Enter>"},
       {{"\x7F"}, "<BS>"},
       {{"\b"}, "<BS>"},
-      {{"\t"}, "<Tab>"},
-      {{"\x03"}, "<3>"},
+      {{"\t" "1"}, "1"},               // Tab, Ctrl+C, Ctrl+S, Ctrl+Q: no key
+      {{"\x03\x13\x11" "2"}, "2"},
+      {{"\x1A"}, "<26>"},             // Ctrl+Z, which the terminal turns into a suspend
       {{"\x1B"}, "<Esc>"},
       {{"\x1B", "\x1B"}, "<Esc><Esc>"},
       {{"\x1B\x1B"}, "<Esc><Esc>"},

@@ -31,6 +31,60 @@ TEST(SizeNotice, FitsEveryTerminalAndIsWholeFrom20x5) {
   EXPECT_EQ(platform::sizeNotice(20, 5), (std::vector<std::string>{"needs 80x25,", "now 20x5"}));
 }
 
+// Monochrome: text the program writes in the monochrome grey on black (0x07) looks exactly like
+// the dark panels it lands on, the menu's blue and the result screens' green alike, so no black
+// patch shows; the light bars and dialogs (cyan, grey) are reverse video, and a character in its
+// own background colour stays invisible.
+TEST(MonoLook, TextLooksLikeThePanelItLandsOnAndTheLightBarsAreReversed) {
+  struct Case {
+    std::uint8_t attr;
+    bool reverse, bold, blink, blank;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0x07, false, false, false, false, "grey on black: text written in monochrome"},
+      {0x17, false, false, false, false, "grey on blue: the menu's panel"},
+      {0x1E, false, true, false, false, "yellow on blue: a highlighted word"},
+      {0x20, false, false, false, false, "black on green: a result panel"},
+      {0x27, false, false, false, false, "grey on green: a result panel"},
+      {0x08, false, true, false, false, "dark grey on black: a dialog's shadow"},
+      {0x30, true, false, false, false, "black on cyan: the title bar"},
+      {0x3F, true, true, false, false, "white on cyan: the program's name in the bar"},
+      {0x70, true, false, false, false, "black on grey: status row, dialog"},
+      {0x74, true, false, false, false, "red on grey: a key name in a dialog"},
+      {0xF0, true, false, true, false, "black on grey, blinking: an error on the status row"},
+      {0xA7, false, false, true, false, "grey on green, blinking: the chosen way"},
+      {0x00, false, false, false, true, "black on black: the title's shadow"},
+      {0x77, true, false, false, true, "grey on grey"},
+  };
+  for (const Case& c : cases) {
+    const platform::MonoLook look = platform::monoLook(c.attr);
+    EXPECT_EQ(look.reverse, c.reverse) << c.what;
+    EXPECT_EQ(look.bold, c.bold) << c.what;
+    EXPECT_EQ(look.blink, c.blink) << c.what;
+    EXPECT_EQ(look.blank, c.blank) << c.what;
+  }
+}
+
+// Without UTF-8 every box-drawing character of the code page, single, double or mixed, has a
+// line-drawing form of its shape, as have the shades, blocks, arrows and dots the pictures use;
+// letters have none (they are drawn as themselves or by the locale).
+TEST(LineDrawing, EveryBoxCharacterHasTheLetterOfItsShape) {
+  for (int ch = 179; ch <= 218; ++ch)
+    EXPECT_NE(platform::lineDrawingLetter(static_cast<std::uint8_t>(ch)), 0) << ch;
+  struct Case {
+    std::uint8_t ch;
+    char letter;
+  };
+  const Case cases[] = {
+      {201, 'l'}, {187, 'k'}, {200, 'm'}, {188, 'j'}, {205, 'q'}, {186, 'x'},  // double frame
+      {199, 't'}, {182, 'u'}, {218, 'l'}, {217, 'j'}, {196, 'q'}, {179, 'x'},  // mixed, single
+      {178, 'a'}, {219, '0'}, {16, '+'},  {26, '+'},  {27, ','},  {24, '-'},
+      {25, '.'},  {241, 'g'}, {250, '~'}, {'A', 0},   {130, 0},   {32, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::lineDrawingLetter(c.ch), c.letter) << int(c.ch);
+}
+
 // Under a decimal-comma locale the program still writes and reads numbers with a point, and
 // keeps the locale's character set. The locale is built for the test when it is not installed.
 TEST(ProgramLocale, NumbersAreWrittenInTheCLocaleTheCharacterSetIsTheUsers) {
