@@ -104,6 +104,9 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
   if (!roots.solved) roots = equation::solvePolynomial(p, true);
   internal::FoldedRoots f = internal::foldRoots(roots, p.degree);
   internal::polishEigenvalues(p, f);
+  // A wrong list is never presented as complete: the screens then say that not all
+  // eigenvalues were found.
+  if (!f.list.incomplete && !internal::listVerified(p, f.list)) f.list.incomplete = true;
   return f.list;
 }
 
