@@ -42,6 +42,10 @@ void polishEigenvalues(const equation::Polynomial& p, FoldedRoots& f);
 // each entry's inclusion disk (from its Weierstrass correction) is small, disjoint from every
 // other entry's and, for a complex pair, clear of the real axis.
 bool listVerified(const equation::Polynomial& p, const EigenvalueList& l);
+// Aberth-Ehrlich iteration on all p.degree roots at once, started from the solver's (each
+// start moved a little), with p evaluated by the compensated scheme. True, with the roots
+// replaced and labelled "Abrth", when it converged; otherwise the roots are unchanged.
+bool refineRoots(const equation::Polynomial& p, equation::RootList& roots);
 
 // Newton's method on the (m-1)-th derivative of p, where a root of multiplicity m is simple,
 // started from `re` (+ `im` i when im != 0). True, with the root moved, when the iteration

@@ -11,6 +11,7 @@
 // radius n |W|^(1/m), with the other entries' factors raised to their multiplicities, follows
 // the same idea for a root cluster (a heuristic there, rigorous for simple entries).
 #include <cmath>
+#include <complex>
 
 #include "spectral/config.h"
 #include "spectral/internal.h"
@@ -19,14 +20,21 @@ namespace spectral::internal {
 namespace {
 
 constexpr Real kUnit = 0x1p-64L;  // unit roundoff of Real
+// Aberth's iteration converges cubically from close starts; a cap, never a hang.
+constexpr int kRefineIterations = 60;
+constexpr Real kRefineStep = 1e-17L;  // relative size of a last step
 
 struct Point {
   Real re, im;
   int multiplicity;
 };
 
-// |p(z)| plus a bound on the error of its compensated evaluation: u |p| + (4 n u)^2 p~(|z|),
-// p~ the polynomial with the coefficients' magnitudes. Without `withError`, |p(z)| alone.
+// |p(z)| plus a bound on how far it may lie from the value of the exact polynomial: the
+// compensated evaluation's error, u |p| + (4 n u)^2 p~(|z|) with p~ the polynomial of the
+// coefficients' magnitudes, and the rounding of the coefficients themselves, u |a_k| |z|^k for
+// every coefficient that is not an integer below 2^64 (those of an integer matrix are exact;
+// beyond 2^64, or from a matrix with other cells, they carry the rounding to 64 bits). Without
+// `withError`, |p(z)| alone.
 Real valueBound(const equation::Polynomial& p, const Point& z, bool withError) {
   Real v;
   if (z.im == 0) {
@@ -38,10 +46,14 @@ Real valueBound(const equation::Polynomial& p, const Point& z, bool withError) {
   }
   if (!withError) return v;
   const Real r = std::hypot(z.re, z.im);
-  Real magnitude = 0;
-  for (int k = p.degree; k >= 0; --k) magnitude = magnitude * r + std::fabs(p.coef[k]);
+  Real magnitude = 0, inexact = 0;
+  for (int k = p.degree; k >= 0; --k) {
+    const Real a = std::fabs(p.coef[k]);
+    magnitude = magnitude * r + a;
+    inexact = inexact * r + (a >= 0x1p64L || a != std::trunc(a) ? a : 0);
+  }
   const Real g = 4 * p.degree * kUnit;
-  return v * (1 + kUnit) + g * g * magnitude;
+  return v * (1 + kUnit) + g * g * magnitude + kUnit * inexact;
 }
 
 }  // namespace
@@ -85,6 +97,65 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
       const Real d = std::hypot(points[i].re - points[j].re, points[i].im - points[j].im);
       if (!(d > radius[i] + radius[j])) return false;
     }
+  return true;
+}
+
+bool refineRoots(const equation::Polynomial& p, equation::RootList& found) {
+  using C = std::complex<Real>;
+  const int n = p.degree;
+  if (found.count > n || n < 2 || n >= equation::kCoefficients) return false;
+  equation::RootList roots = found;
+  std::array<C, equation::kMaxRoots> z{};
+  // Roots the solver did not find start on a circle holding every root (Fujiwara's bound).
+  Real bound = 0;
+  for (int k = 0; k < n; ++k)
+    bound = std::fmax(bound, 2 * std::pow(std::fabs(p.coef[k] / p.coef[n]), Real(1) / (n - k)));
+  if (!std::isfinite(bound)) return false;
+  for (int k = roots.count; k < n; ++k) {
+    const Real angle = 0.4L + 2.39996322972865332L * k;
+    roots.roots[k].re = bound * std::cos(angle);
+    roots.roots[k].im = bound * std::sin(angle);
+  }
+  for (int k = 0; k < n; ++k) {
+    // Coincident starts would divide by zero and conjugate starts stay conjugate: each start is
+    // moved by a relative 1e-7 in a direction of its own.
+    const Real angle = 0.7L + 2.39996322972865332L * k;  // the golden angle apart
+    const Real size = std::fmax(1, std::hypot(roots.roots[k].re, roots.roots[k].im));
+    z[k] = C(roots.roots[k].re, roots.roots[k].im) +
+           C(std::cos(angle), std::sin(angle)) * (1e-7L * size);
+    if (!std::isfinite(z[k].real()) || !std::isfinite(z[k].imag())) return false;
+  }
+  std::array<Real, equation::kCoefficients> derivative{};
+  for (int k = 1; k <= n; ++k) derivative[k - 1] = k * p.coef[k];
+  bool converged = false;
+  for (int it = 0; it < kRefineIterations && !converged; ++it) {
+    converged = true;
+    for (int k = 0; k < n; ++k) {
+      const CompensatedComplex v = compensatedValue(p, z[k].real(), z[k].imag());
+      const C value(v.re.hi + v.re.lo, v.im.hi + v.im.lo);
+      if (value == C(0)) continue;
+      C slope = derivative[n - 1];
+      for (int j = n - 2; j >= 0; --j) slope = slope * z[k] + derivative[j];
+      if (slope == C(0)) return false;
+      const C ratio = value / slope;
+      C repulsion = 0;
+      for (int j = 0; j < n; ++j)
+        if (j != k) repulsion += Real(1) / (z[k] - z[j]);
+      const C step = ratio / (Real(1) - ratio * repulsion);
+      if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) return false;
+      z[k] -= step;
+      if (std::abs(step) > kRefineStep * std::fmax(1, std::abs(z[k]))) converged = false;
+    }
+  }
+  if (!converged) return false;
+  roots.count = static_cast<std::uint8_t>(n);
+  roots.solved = true;
+  for (int k = 0; k < n; ++k) {
+    roots.roots[k].re = z[k].real();
+    roots.roots[k].im = z[k].imag();
+    roots.roots[k].method = {'A', 'b', 'r', 't', 'h', '\0'};
+  }
+  found = roots;
   return true;
 }
 
