@@ -80,11 +80,24 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
     }
     // For a multiple entry the m-th root would blow the rounding bound up to far more than any
     // error (a 4-fold root: (1e-36)^(1/4)); an exact multiple root evaluates to exactly 0.
-    Real w = valueBound(p, z, z.multiplicity == 1);
+    // The product of squared distances, one square root at the end (hypot and a division per
+    // factor cost more than the whole evaluation); factor by factor where it leaves the range.
+    Real product = 1;
     for (int j = 0; j < count; ++j) {
       if (j == i) continue;
-      const Real d = std::hypot(z.re - points[j].re, z.im - points[j].im);
-      for (int e = 0; e < points[j].multiplicity; ++e) w /= d;
+      const Real dx = z.re - points[j].re, dy = z.im - points[j].im;
+      const Real d2 = dx * dx + dy * dy;
+      for (int e = 0; e < points[j].multiplicity; ++e) product *= d2;
+    }
+    Real w = valueBound(p, z, z.multiplicity == 1);
+    if (product > 0 && std::isfinite(product)) {
+      w /= std::sqrt(product);
+    } else {
+      for (int j = 0; j < count; ++j) {
+        if (j == i) continue;
+        const Real d = std::hypot(z.re - points[j].re, z.im - points[j].im);
+        for (int e = 0; e < points[j].multiplicity; ++e) w /= d;
+      }
     }
     radius[i] = n * (z.multiplicity == 1 ? w : std::pow(w, Real(1) / z.multiplicity));
     const Real size = std::fmax(1, std::hypot(z.re, z.im));
@@ -94,8 +107,9 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
   }
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j) {
-      const Real d = std::hypot(points[i].re - points[j].re, points[i].im - points[j].im);
-      if (!(d > radius[i] + radius[j])) return false;
+      const Real dx = points[i].re - points[j].re, dy = points[i].im - points[j].im;
+      const Real reach = radius[i] + radius[j];
+      if (!(dx * dx + dy * dy > reach * reach)) return false;
     }
   return true;
 }
