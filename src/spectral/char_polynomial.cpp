@@ -3,8 +3,10 @@
 //   division-free method in 128-bit integers. Krylov's method and the trace method lose the
 //   integers from order 13 on (the Krylov system grows ill-conditioned, power sums pass 2^64),
 //   and a wrong coefficient beyond 2^53 can no longer be told from a right one by its fraction.
-//   Only when the cells are so large that a product could pass 128 bits do they run, an
-//   accepted Krylov attempt counting only when all its coefficients are integers.
+//   Where an intermediate value passes 2^127 (powers of min(i, j) do from order 17 on) the
+//   same method runs modulo 2^128 and modulo a prime. Only when even that cannot hold the
+//   coefficients do Krylov and the trace method run, an accepted Krylov attempt counting only
+//   when all its coefficients are integers.
 // - any other cell: a Householder reduction to Hessenberg form and La Budde's recurrence,
 //   which keep close to the 80-bit limit where the Krylov system loses digits with the order.
 #include <algorithm>
