@@ -3,11 +3,16 @@
 //   division-free method in 128-bit integers. Krylov's method and the trace method lose the
 //   integers from order 13 on (the Krylov system grows ill-conditioned, power sums pass 2^64),
 //   and a wrong coefficient beyond 2^53 can no longer be told from a right one by its fraction.
-//   Only when the cells are so large that a product could pass 128 bits do they run, an
-//   accepted Krylov attempt counting only when all its coefficients are integers.
+//   Where an intermediate value passes 2^127 (powers of min(i, j) do from order 17 on) the
+//   same method runs modulo 2^128 and modulo a prime. Only when even that cannot hold the
+//   coefficients do Krylov and the trace method run, an accepted Krylov attempt counting only
+//   when all its coefficients are integers.
 // - any other cell: a Householder reduction to Hessenberg form and La Budde's recurrence,
 //   which keep close to the 80-bit limit where the Krylov system loses digits with the order.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 
 #include "matrix/algorithms.h"
 #include "matrix/solver.h"
@@ -235,50 +240,180 @@ Polynomial leverrierPolynomial(const Matrix& m) {
 // Berkowitz's method: with A_r the leading r x r block, A_r = [A_(r-1) C; R a], the
 // coefficients of det(xI - A_r), highest power first, are the Toeplitz product of
 // (1, -a, -RC, -RA_(r-1)C, ..., -RA_(r-1)^(r-2)C) with those of det(xI - A_(r-1)).
+// It only adds and multiplies, so it runs in any commutative ring: 128-bit integers with every
+// step checked for overflow, and, where an intermediate value overflows though the
+// coefficients themselves are bounded, integers modulo 2^128 and modulo a prime, combined by
+// the Chinese remainder theorem.
+namespace {
+
+using IntGrid = std::array<std::array<Int, kMaxOrder + 1>, kMaxOrder + 1>;
+
+struct CheckedRing {
+  using T = Int;
+  static T of(Int x) { return x; }
+  static bool neg(T& x) { return !__builtin_sub_overflow(Int(0), x, &x); }
+  static bool mulAdd(T& acc, T a, T b) { return spectral::mulAdd(acc, a, b); }
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+struct WrappingRing {  // modulo 2^128
+  using T = Wide;
+  static T of(Int x) { return static_cast<Wide>(x); }
+  static bool neg(T& x) {
+    x = Wide(0) - x;
+    return true;
+  }
+  static bool mulAdd(T& acc, T a, T b) {
+    acc += a * b;
+    return true;
+  }
+};
+
+// A prime below 2^58, so that a product of residues fits 116 bits.
+constexpr std::uint64_t kPrime = 288230376151711813ULL;  // 2^58 - 27
+
+struct PrimeRing {
+  using T = std::uint64_t;
+  static T of(Int x) {
+    const Int r = x % static_cast<Int>(kPrime);
+    return static_cast<T>(r < 0 ? r + static_cast<Int>(kPrime) : r);
+  }
+  static bool neg(T& x) {
+    x = x == 0 ? 0 : kPrime - x;
+    return true;
+  }
+  static bool mulAdd(T& acc, T a, T b) {
+    acc = static_cast<T>((static_cast<Wide>(a) * b + acc) % kPrime);
+    return true;
+  }
+};
+
+// q[0..n]: det(xI - A), highest power first; false when the ring reports an overflow.
+template <class Ring>
+bool berkowitz(const IntGrid& cells, int n, std::array<typename Ring::T, kMaxOrder + 1>& q) {
+  using T = typename Ring::T;
+  std::array<std::array<T, kMaxOrder + 1>, kMaxOrder + 1> a{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a[i][j] = Ring::of(cells[i][j]);
+  q = {};
+  q[0] = 1;
+  for (int r = 1; r <= n; ++r) {
+    std::array<T, kMaxOrder + 1> t{};  // t[0..r]
+    t[0] = 1;
+    t[1] = a[r][r];
+    if (!Ring::neg(t[1])) return false;
+    std::array<T, kMaxOrder + 1> v{}, w{};
+    for (int i = 1; i < r; ++i) v[i] = a[i][r];  // C
+    for (int k = 2; k <= r; ++k) {
+      T rv = 0;
+      for (int j = 1; j < r; ++j)
+        if (!Ring::mulAdd(rv, a[r][j], v[j])) return false;
+      if (!Ring::neg(rv)) return false;
+      t[k] = rv;
+      if (k == r) break;
+      for (int i = 1; i < r; ++i) {
+        T sum = 0;
+        for (int j = 1; j < r; ++j)
+          if (!Ring::mulAdd(sum, a[i][j], v[j])) return false;
+        w[i] = sum;
+      }
+      v = w;
+    }
+    std::array<T, kMaxOrder + 1> next{};
+    for (int i = 0; i <= r; ++i) {
+      T sum = 0;
+      for (int j = 0; j <= i && j <= r - 1; ++j)
+        if (!Ring::mulAdd(sum, t[i - j], q[j])) return false;
+      next[i] = sum;
+    }
+    q = next;
+  }
+  return true;
+}
+
+// log2 of a bound on every coefficient: the coefficient of x^(n-k) is a sum of C(n, k)
+// principal minors of order k, each at most the product of its rows' (or columns') Euclidean
+// lengths (Hadamard), so at most C(n, k) times the product of the k largest lengths.
+Real coefficientBoundLog2(const IntGrid& cells, int n) {
+  std::array<Real, kMaxOrder + 1> rows{}, cols{};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      const Real x = static_cast<Real>(cells[i][j]);
+      rows[i - 1] += x * x;
+      cols[j - 1] += x * x;
+    }
+  std::sort(rows.begin(), rows.begin() + n, std::greater<>());
+  std::sort(cols.begin(), cols.begin() + n, std::greater<>());
+  Real worst = 0, rowLog = 0, colLog = 0, binomial = 1;
+  for (int k = 1; k <= n; ++k) {
+    rowLog += std::log2(std::fmax(rows[k - 1], 1)) / 2;
+    colLog += std::log2(std::fmax(cols[k - 1], 1)) / 2;
+    binomial = binomial * (n - k + 1) / k;
+    worst = std::fmax(worst, std::log2(binomial) + std::fmin(rowLog, colLog));
+  }
+  return worst;
+}
+
+std::uint64_t powMod(std::uint64_t b, Wide e) {
+  std::uint64_t r = 1;
+  b %= kPrime;
+  for (; e != 0; e >>= 1) {
+    if (e & 1) r = static_cast<std::uint64_t>(static_cast<Wide>(r) * b % kPrime);
+    b = static_cast<std::uint64_t>(static_cast<Wide>(b) * b % kPrime);
+  }
+  return r;
+}
+
+// The integer x with x = low (mod 2^128), x = residue (mod kPrime) and |x| < 2^185, rounded
+// to Real: x = high 2^128 + (low read as signed), high small.
+Real combined(Wide low, std::uint64_t residue) {
+  const std::uint64_t twoTo128 = powMod(2, 128);
+  const std::uint64_t lowMod = static_cast<std::uint64_t>(low % kPrime);
+  const std::uint64_t diff = residue >= lowMod ? residue - lowMod : residue + kPrime - lowMod;
+  // t = diff / 2^128 (mod p); the inverse by Fermat's little theorem.
+  const std::uint64_t t =
+      static_cast<std::uint64_t>(static_cast<Wide>(diff) * powMod(twoTo128, kPrime - 2) % kPrime);
+  std::int64_t high = t < kPrime / 2
+                          ? static_cast<std::int64_t>(t)
+                          : static_cast<std::int64_t>(t) - static_cast<std::int64_t>(kPrime);
+  const Int signedLow = static_cast<Int>(low);
+  if (signedLow < 0) ++high;  // low read as signed is 2^128 less
+  const Real lowHi = static_cast<Real>(signedLow);
+  if (high == 0) return lowHi;
+  const Int rest = signedLow - static_cast<Int>(lowHi);
+  const internal::Sum s = internal::twoSum(std::ldexp(static_cast<Real>(high), 128), lowHi);
+  return s.s + (s.e + static_cast<Real>(rest));
+}
+
+}  // namespace
+
 Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok) {
   const int n = orderOf(m);
   Polynomial p;
   ok = false;
   if (n < 1 || !integralCells(m, n)) return p;
-  std::array<std::array<Int, kMaxOrder + 1>, kMaxOrder + 1> a{};
+  IntGrid cells{};
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       if (!(std::fabs(m.cell(i, j)) <= kIntCellLimit)) return p;
-      a[i][j] = static_cast<Int>(m.cell(i, j));
+      cells[i][j] = static_cast<Int>(m.cell(i, j));
     }
-  std::array<Int, kMaxOrder + 1> q{};  // q[0..r-1]: det(xI - A_(r-1)), highest power first
-  q[0] = 1;
-  for (int r = 1; r <= n; ++r) {
-    std::array<Int, kMaxOrder + 1> t{};  // t[0..r]
-    t[0] = 1;
-    t[1] = -a[r][r];
-    std::array<Int, kMaxOrder + 1> v{}, w{};
-    for (int i = 1; i < r; ++i) v[i] = a[i][r];  // C
-    for (int k = 2; k <= r; ++k) {
-      Int rv = 0;
-      for (int j = 1; j < r; ++j)
-        if (!mulAdd(rv, a[r][j], v[j])) return p;
-      t[k] = -rv;
-      if (k == r) break;
-      for (int i = 1; i < r; ++i) {
-        Int sum = 0;
-        for (int j = 1; j < r; ++j)
-          if (!mulAdd(sum, a[i][j], v[j])) return p;
-        w[i] = sum;
-      }
-      v = w;
-    }
-    std::array<Int, kMaxOrder + 1> next{};
-    for (int i = 0; i <= r; ++i) {
-      Int sum = 0;
-      for (int j = 0; j <= i && j <= r - 1; ++j)
-        if (!mulAdd(sum, t[i - j], q[j])) return p;
-      next[i] = sum;
-    }
-    q = next;
-  }
   p.degree = static_cast<std::uint8_t>(n);
-  for (int k = 0; k <= n; ++k) p.coef[k] = static_cast<Real>(q[n - k]);
+  std::array<Int, kMaxOrder + 1> q{};
+  if (berkowitz<CheckedRing>(cells, n, q)) {
+    for (int k = 0; k <= n; ++k) p.coef[k] = static_cast<Real>(q[n - k]);
+    ok = true;
+    return p;
+  }
+  // An intermediate value passed 2^127 (powers of the matrix grow faster than the
+  // coefficients). The residues modulo 2^128 * kPrime determine every coefficient below 2^185.
+  if (!(coefficientBoundLog2(cells, n) < 184)) return p;
+  std::array<Wide, kMaxOrder + 1> low{};
+  std::array<std::uint64_t, kMaxOrder + 1> residue{};
+  berkowitz<WrappingRing>(cells, n, low);
+  berkowitz<PrimeRing>(cells, n, residue);
+  for (int k = 0; k <= n; ++k) p.coef[k] = combined(low[n - k], residue[n - k]);
   ok = true;
   return p;
 }

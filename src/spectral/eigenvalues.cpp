@@ -104,6 +104,18 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
   if (!roots.solved) roots = equation::solvePolynomial(p, true);
   internal::FoldedRoots f = internal::foldRoots(roots, p.degree);
   internal::polishEigenvalues(p, f);
+  if (!f.list.incomplete && internal::listVerified(p, f.list)) return f.list;
+  // The solver gave up, or the roots do not match the polynomial (a spurious pair in a cluster of
+  // real roots, a root the deflation left inaccurate beyond what polishing may move): all of them
+  // refined at once, then the same folding and polishing, and the same verification. A list that
+  // still fails is never presented as complete: the screens then say that not all eigenvalues were
+  // found.
+  if (internal::refineRoots(p, roots)) {
+    internal::FoldedRoots g = internal::foldRoots(roots, p.degree);
+    internal::polishEigenvalues(p, g);
+    if (!g.list.incomplete && internal::listVerified(p, g.list)) return g.list;
+  }
+  f.list.incomplete = true;
   return f.list;
 }
 

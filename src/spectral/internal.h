@@ -38,6 +38,15 @@ FoldedRoots foldRoots(const equation::RootList& roots, int degree);
 // Polishes every entry not found exactly, by at most epsEigenvalue, and snaps it again.
 void polishEigenvalues(const equation::Polynomial& p, FoldedRoots& f);
 
+// True when the list accounts for all p.degree roots and its entries are verified against p:
+// each entry's inclusion disk (from its Weierstrass correction) is small, disjoint from every
+// other entry's and, for a complex pair, clear of the real axis.
+bool listVerified(const equation::Polynomial& p, const EigenvalueList& l);
+// Aberth-Ehrlich iteration on all p.degree roots at once, started from the solver's (each
+// start moved a little), with p evaluated by the compensated scheme. True, with the roots
+// replaced and labelled "Abrth", when it converged; otherwise the roots are unchanged.
+bool refineRoots(const equation::Polynomial& p, equation::RootList& roots);
+
 // Newton's method on the (m-1)-th derivative of p, where a root of multiplicity m is simple,
 // started from `re` (+ `im` i when im != 0). True, with the root moved, when the iteration
 // converged and the polished root lies within `reach` of the start in each part; otherwise

@@ -76,8 +76,9 @@ Real trace(const Matrix& m);
 Polynomial krylovPolynomial(const Matrix& m);
 // Leverrier's trace method (power sums and Newton's identities); always degree n.
 Polynomial leverrierPolynomial(const Matrix& m);
-// Division-free exact method in 128-bit integers for a matrix whose cells are all integers;
-// ok = false when a cell is not an integer or an intermediate value would overflow.
+// Division-free exact method in 128-bit integers for a matrix whose cells are all integers
+// (modulo 2^128 and a prime where an intermediate value overflows); ok = false when a cell is
+// not an integer, or a value overflows and a coefficient could reach 2^184.
 Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok);
 // Householder reduction to Hessenberg form and La Budde's recurrence in double length (about
 // 128 bits), for matrices with non-integral cells;

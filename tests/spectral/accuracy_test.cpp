@@ -4,6 +4,7 @@
 // (Krylov's method, the trace method when that fails, the unpolished roots) with what the module
 // computes now. Figures go to stdout; the test fails when a goal is missed.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <random>
@@ -29,8 +30,31 @@ struct Outcome {
   bool designExact = false, newExact = false;
   bool designComplete = false, newComplete = false;
   double designError = 0, unpolishedError = 0, polishedError = 0;
-  double inputError = 0;  // how far the exact eigenvalues of the stored matrix lie
+  double inputError = 0;     // how far the exact eigenvalues of the stored matrix lie
+  std::uint64_t digest = 0;  // of the list computeEigenvalues returned, bit for bit
 };
+
+// FNV-1a over every field of the list, the 10 significant bytes of each Real included: two
+// runs print the same digests exactly when they returned the same lists.
+std::uint64_t listDigest(const EigenvalueList& l) {
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto add = [&h](const void* data, std::size_t size) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ULL;
+  };
+  const unsigned char head[3] = {l.realCount, l.complexCount, l.incomplete};
+  add(head, sizeof head);
+  for (int k = 0; k < l.realCount; ++k) {
+    add(&l.real[k].value, 10);
+    add(&l.real[k].multiplicity, 1);
+  }
+  for (int k = 0; k < l.complexCount; ++k) {
+    add(&l.complex[k].re, 10);
+    add(&l.complex[k].im, 10);
+    add(&l.complex[k].multiplicity, 1);
+  }
+  return h;
+}
 
 equation::Polynomial designPolynomial(const Matrix& m) {
   equation::Polynomial p = spectral::krylovPolynomial(m);
@@ -99,7 +123,9 @@ Outcome evaluate(const Sample& s) {
   bool unused = false;
   o.designError = listError(unpolished(design), roots, o.designComplete);
   o.unpolishedError = listError(unpolished(now), roots, unused);
-  o.polishedError = listError(spectral::computeEigenvalues(now), roots, o.newComplete);
+  const EigenvalueList list = spectral::computeEigenvalues(now);
+  o.polishedError = listError(list, roots, o.newComplete);
+  o.digest = listDigest(list);
   if (std::getenv("MCALC_ACCURACY_FLOOR") != nullptr) {
     // The eigenvalues of the matrix as stored (typed cells rounded to Real) against those of the
     // typed one: no computation on the stored cells can get closer than this.
@@ -138,6 +164,7 @@ double median(std::vector<double> v) {
 struct Summary {
   double designExact, newExact, designComplete, newComplete;
   double designMax, unpolishedMax, polishedMax, designMedian, polishedMedian, inputMax;
+  std::uint64_t digest;
 };
 
 Summary summarise(const std::vector<Outcome>& o) {
@@ -152,6 +179,7 @@ Summary summarise(const std::vector<Outcome>& o) {
     s.unpolishedMax = std::max(s.unpolishedMax, x.unpolishedError);
     s.polishedMax = std::max(s.polishedMax, x.polishedError);
     s.inputMax = std::max(s.inputMax, x.inputError);
+    s.digest = (s.digest ^ x.digest) * 1099511628211ULL;
     design.push_back(x.designError);
     polished.push_back(x.polishedError);
   }
@@ -176,6 +204,8 @@ void printRow(int n, const std::string& kind, const Summary& s) {
   std::printf("%5d %-5s | %9.1f %9.1f | %8.1f %8.1f | %9.1e %9.1e %9.1e | %9.1e %9.1e\n", n,
               kind.c_str(), s.designExact, s.newExact, s.designComplete, s.newComplete, s.designMax,
               s.unpolishedMax, s.polishedMax, s.designMedian, s.polishedMedian);
+  if (std::getenv("MCALC_ACCURACY_DIGEST") != nullptr)
+    std::printf("      lists digest: %016llx\n", static_cast<unsigned long long>(s.digest));
   if (s.inputMax > 0)
     std::printf("      input floor (stored vs typed matrix): %9.1e\n", s.inputMax);
   std::fflush(stdout);

@@ -164,6 +164,32 @@ TEST_F(CharPolynomial, RandomIntegerMatricesGiveTheExactPolynomial) {
   }
 }
 
+// Integer matrices whose powers pass 2^127 in Berkowitz's method while the coefficients stay
+// far smaller: min(i, j), whose inverse is the (-1, 2, -1) tridiagonal matrix with 1 in the
+// corner, so det = 1; and cells up to 99 at order 20, coefficients near 2^150.
+TEST_F(CharPolynomial, CoefficientsStayExactWhereIntermediateValuesOverflow) {
+  std::vector<Matrix> cases;
+  for (int n = 12; n <= 20; ++n) {
+    Matrix m;
+    m.rows = m.cols = static_cast<std::uint8_t>(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) m.cell(i, j) = std::min(i, j);
+    cases.push_back(m);
+  }
+  std::mt19937_64 g(5);
+  cases.push_back(randomIntegerMatrix(20, 100, g));
+  for (const Matrix& m : cases) {
+    const QPoly exact = charPoly(exactMatrix(m));
+    const equation::Polynomial p = characteristicPolynomial(m);
+    ASSERT_EQ(p.degree, m.rows);
+    for (int k = 0; k <= m.rows; ++k)
+      EXPECT_TRUE(sameCoefficient(p.coef[k], exact[k]))
+          << "order " << int(m.rows) << " x^" << k << ": " << p.coef[k] << " vs "
+          << exact[k].get_str();
+  }
+  EXPECT_EQ(characteristicPolynomial(cases[7]).coef[0], -1) << "min(i, j) of order 19";
+}
+
 // Non-integral cells: close to the exact polynomial of the typed values at every order.
 TEST_F(CharPolynomial, DecimalCellsStayCloseToTheExactPolynomial) {
   std::mt19937_64 g(7);

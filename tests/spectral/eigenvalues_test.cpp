@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,6 +118,144 @@ TEST_F(Eigenvalues, WhatTheRootFinderCouldNotFindIsFlagged) {
   const EigenvalueList l = computeEigenvalues(spectral::characteristicPolynomial(m));
   EXPECT_TRUE(l.incomplete);
   EXPECT_LT(l.rootCount(), 16);
+}
+
+// Eigenvalues of a symmetric matrix by the cyclic Jacobi method in long double, sorted: a
+// reference independent of the characteristic polynomial, accurate to about 1e-17 |M|.
+std::vector<Real> jacobiEigenvalues(const Matrix& m) {
+  const int n = m.rows;
+  std::vector<std::vector<Real>> a(n, std::vector<Real>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) a[i][j] = m.cell(i + 1, j + 1);
+  for (int sweep = 0; sweep < 100; ++sweep) {
+    Real off = 0;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) off += a[i][j] * a[i][j];
+    if (off == 0) break;
+    for (int p = 0; p < n; ++p)
+      for (int q = p + 1; q < n; ++q) {
+        if (a[p][q] == 0) continue;
+        const Real theta = (a[q][q] - a[p][p]) / (2 * a[p][q]);
+        const Real t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const Real c = 1 / std::sqrt(t * t + 1), s = t * c;
+        for (int k = 0; k < n; ++k) {
+          const Real kp = a[k][p], kq = a[k][q];
+          a[k][p] = c * kp - s * kq;
+          a[k][q] = s * kp + c * kq;
+        }
+        for (int k = 0; k < n; ++k) {
+          const Real pk = a[p][k], qk = a[q][k];
+          a[p][k] = c * pk - s * qk;
+          a[q][k] = s * pk + c * qk;
+        }
+      }
+  }
+  std::vector<Real> e(n);
+  for (int i = 0; i < n; ++i) e[i] = a[i][i];
+  std::sort(e.begin(), e.end());
+  return e;
+}
+
+Matrix structured(int n, Real (*cell)(int n, int i, int j)) {
+  Matrix m;
+  m.rows = m.cols = static_cast<std::uint8_t>(n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) m.cell(i, j) = cell(n, i, j);
+  return m;
+}
+
+// Symmetric matrices with ill-conditioned characteristic polynomials: the list is either
+// flagged incomplete or right, never complete with wrong entries. Right: n real roots, each
+// within 1e-13 max(1, |lambda|) of the Jacobi reference (an entry that folds roots closer than
+// epsEigenvalue stands for each of them within that tolerance).
+TEST_F(Eigenvalues, StructuredMatricesAreRightOrSaidToBeIncomplete) {
+  struct Case {
+    const char* what;
+    Real (*cell)(int n, int i, int j);
+    int from, to;
+    bool complete;  // complete at every order, as measured
+  };
+  const Case cases[] = {
+      {"min(i, j)", [](int, int i, int j) -> Real { return std::min(i, j); }, 12, 20, true},
+      {"(-1, 2, -1) tridiagonal",
+       [](int, int i, int j) -> Real { return i == j                 ? 2
+                                              : std::abs(i - j) == 1 ? -1
+                                                                     : 0; }, 2, 20,
+       true},
+      {"Wilkinson-type |(n+1)/2 - i| on the diagonal, 1 beside it",
+       [](int n, int i, int j) -> Real {
+         return i == j ? std::abs((n + 1) / 2 - i) : std::abs(i - j) == 1 ? 1 : 0;
+       },
+       12, 20, false},
+      {"5000 I", [](int, int i, int j) -> Real { return i == j ? 5000 : 0; }, 16, 16, false},
+  };
+  for (const Case& c : cases) {
+    for (int n = c.from; n <= c.to; ++n) {
+      SCOPED_TRACE(testing::Message() << c.what << ", order " << n);
+      const Matrix m = structured(n, c.cell);
+      const EigenvalueList l = computeEigenvalues(spectral::characteristicPolynomial(m));
+      if (c.complete) {
+        EXPECT_FALSE(l.incomplete);
+      }
+      if (l.incomplete) continue;
+      ASSERT_EQ(l.rootCount(), n);
+      ASSERT_EQ(l.complexCount, 0) << "a symmetric matrix has real eigenvalues only";
+      std::vector<std::pair<Real, int>> found;
+      for (int k = 0; k < l.realCount; ++k)
+        for (int e = 0; e < l.real[k].multiplicity; ++e)
+          found.push_back({l.real[k].value, l.real[k].multiplicity});
+      std::sort(found.begin(), found.end());
+      const std::vector<Real> reference = jacobiEigenvalues(m);
+      for (int k = 0; k < n; ++k) {
+        const Real bound = 1e-13L * std::fmax(1, std::fabs(reference[k])) +
+                           (found[k].second > 1 ? spectral::tolerances().epsEigenvalue : 0);
+        EXPECT_LE(std::fabs(found[k].first - reference[k]), bound)
+            << k << ": " << found[k].first << " vs " << reference[k];
+      }
+    }
+  }
+}
+
+// The fault the verification guards against: two roots of a cluster of real roots delivered
+// as a complex pair. Such a list is not verified; the refinement finds the real roots.
+TEST_F(Eigenvalues, ASpuriousComplexPairIsCaughtAndRefined) {
+  const Matrix m = structured(19, [](int, int i, int j) -> Real { return std::min(i, j); });
+  const equation::Polynomial p = spectral::characteristicPolynomial(m);
+  const std::vector<Real> reference = jacobiEigenvalues(m);  // 0.2516.., 0.2566.., ...
+  RootList r;
+  r.solved = true;
+  r.count = 19;
+  const Real mid = (reference[0] + reference[1]) / 2, half = (reference[1] - reference[0]) / 2;
+  for (int k = 0; k < 19; ++k) {
+    r.roots[k].re = k < 2 ? mid : reference[k];
+    r.roots[k].im = k == 0 ? half : k == 1 ? -half : 0;
+  }
+  spectral::internal::FoldedRoots f = foldRoots(r, 19);
+  ASSERT_FALSE(f.list.incomplete);
+  ASSERT_EQ(f.list.complexCount, 1);
+  EXPECT_FALSE(spectral::internal::listVerified(p, f.list));
+
+  // The right roots, as found, pass.
+  for (int k = 0; k < 2; ++k) {
+    r.roots[k].re = reference[k];
+    r.roots[k].im = 0;
+  }
+  spectral::internal::FoldedRoots right = foldRoots(r, 19);
+  spectral::internal::polishEigenvalues(p, right);
+  EXPECT_TRUE(spectral::internal::listVerified(p, right.list));
+
+  // From the spurious pair, Aberth's iteration reaches every real root.
+  r.roots[0] = {mid, half};
+  r.roots[1] = {mid, -half};
+  ASSERT_TRUE(spectral::internal::refineRoots(p, r));
+  spectral::internal::FoldedRoots refined = foldRoots(r, 19);
+  spectral::internal::polishEigenvalues(p, refined);
+  ASSERT_EQ(refined.list.realCount, 19);
+  EXPECT_TRUE(spectral::internal::listVerified(p, refined.list));
+  std::vector<Real> values;
+  for (int k = 0; k < 19; ++k) values.push_back(refined.list.real[k].value);
+  std::sort(values.begin(), values.end());
+  for (int k = 0; k < 19; ++k) EXPECT_NEAR(values[k], reference[k], 1e-15L) << k;
 }
 
 TEST_F(Eigenvalues, ToleranceComesFromLinalgErr) {
