@@ -34,8 +34,8 @@ struct Point {
 // coefficients' magnitudes, and the rounding of the coefficients themselves, u |a_k| |z|^k for
 // every coefficient that is not an integer below 2^64 (those of an integer matrix are exact;
 // beyond 2^64, or from a matrix with other cells, they carry the rounding to 64 bits). Without
-// `withError`, |p(z)| alone.
-Real valueBound(const equation::Polynomial& p, const Point& z, bool withError) {
+// `withError`, |p(z)| alone. `scaled`: p is a scaled copy, every coefficient counts as rounded.
+Real valueBound(const equation::Polynomial& p, const Point& z, bool withError, bool scaled) {
   Real v;
   if (z.im == 0) {
     const Compensated c = compensatedValue(p, z.re);
@@ -50,26 +50,31 @@ Real valueBound(const equation::Polynomial& p, const Point& z, bool withError) {
   for (int k = p.degree; k >= 0; --k) {
     const Real a = std::fabs(p.coef[k]);
     magnitude = magnitude * r + a;
-    inexact = inexact * r + (a >= 0x1p64L || a != std::trunc(a) ? a : 0);
+    inexact = inexact * r + (scaled || a >= 0x1p64L || a != std::trunc(a) ? a : 0);
   }
   const Real g = 4 * p.degree * kUnit;
   return v * (1 + kUnit) + g * g * magnitude + kUnit * inexact;
 }
 
-}  // namespace
-
-bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
-  if (l.incomplete || l.rootCount() != p.degree || p.degree < 1) return false;
+// The check on p(x 2^shift) / 2^(n shift) and the entries divided by 2^shift: the same roots
+// in a range where the bounds cannot overflow (shift 0: p and the entries as they are). The
+// tolerance keeps the scale of the original entries.
+bool verifiedAtScale(const equation::Polynomial& original, const EigenvalueList& l, int shift) {
+  equation::Polynomial p = original;
+  const int degree = p.degree;
+  for (int k = 0; k <= degree; ++k) p.coef[k] = std::ldexp(p.coef[k], (k - degree) * shift);
+  const auto down = [shift](Real x) { return std::ldexp(x, -shift); };
   // Every approximation point: the real entries, the complex entries and their conjugates.
   std::array<Point, kMaxReal + 2 * kMaxComplex> points{};
   int count = 0;
   for (int k = 0; k < l.realCount; ++k)
-    points[count++] = {l.real[k].value, 0, l.real[k].multiplicity};
+    points[count++] = {down(l.real[k].value), 0, l.real[k].multiplicity};
   for (int k = 0; k < l.complexCount; ++k) {
-    points[count++] = {l.complex[k].re, l.complex[k].im, l.complex[k].multiplicity};
-    points[count++] = {l.complex[k].re, -l.complex[k].im, l.complex[k].multiplicity};
+    points[count++] = {down(l.complex[k].re), down(l.complex[k].im), l.complex[k].multiplicity};
+    points[count++] = {down(l.complex[k].re), -down(l.complex[k].im), l.complex[k].multiplicity};
   }
   const Real eps = tolerances().epsEigenvalue;
+  const Real unitScaled = std::ldexp(Real(1), -shift);  // 1 of the original scale
   const Real n = p.degree;
   std::array<Real, kMaxReal + 2 * kMaxComplex> radius{};
   for (int i = 0; i < count; ++i) {
@@ -89,7 +94,7 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
       const Real d2 = dx * dx + dy * dy;
       for (int e = 0; e < points[j].multiplicity; ++e) product *= d2;
     }
-    Real w = valueBound(p, z, z.multiplicity == 1);
+    Real w = valueBound(p, z, z.multiplicity == 1, shift != 0);
     if (product > 0 && std::isfinite(product)) {
       w /= std::sqrt(product);
     } else {
@@ -100,7 +105,7 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
       }
     }
     radius[i] = n * (z.multiplicity == 1 ? w : std::pow(w, Real(1) / z.multiplicity));
-    const Real size = std::fmax(1, std::hypot(z.re, z.im));
+    const Real size = std::fmax(unitScaled, std::hypot(z.re, z.im));
     // Comparisons written so that NaN fails them.
     if (!(radius[i] <= eps * size)) return false;
     if (z.im > 0 && !(radius[i] < z.im)) return false;
@@ -112,6 +117,21 @@ bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
       if (!(dx * dx + dy * dy > reach * reach)) return false;
     }
   return true;
+}
+
+}  // namespace
+
+bool listVerified(const equation::Polynomial& p, const EigenvalueList& l) {
+  if (l.incomplete || l.rootCount() != p.degree || p.degree < 1) return false;
+  if (verifiedAtScale(p, l, 0)) return true;
+  // Entries near the ends of the range (x^2 + 1e4932) overflow the bounds: the check again
+  // with the largest entry scaled to about 1.
+  Real largest = 0;
+  for (int k = 0; k < l.realCount; ++k) largest = std::fmax(largest, std::fabs(l.real[k].value));
+  for (int k = 0; k < l.complexCount; ++k)
+    largest = std::fmax(largest, std::hypot(l.complex[k].re, l.complex[k].im));
+  if (!(largest > 0x1p64L) || !std::isfinite(largest)) return false;
+  return verifiedAtScale(p, l, std::ilogb(largest));
 }
 
 bool refineRoots(const equation::Polynomial& p, equation::RootList& found) {
