@@ -16,37 +16,12 @@
 namespace jordan {
 namespace {
 
+using internal::component;
+using internal::independentRows;
 using internal::isSquare;
-
-// The powers A^1, A^2, ... of one matrix, each built once when first asked for, by the same
-// successive products from the identity as matrixPower.
-class Powers {
- public:
-  explicit Powers(const Matrix& a) : a_(a) {}
-  const Matrix& a() const { return a_; }
-  const Matrix& power(int k) {
-    for (; built_ < k; ++built_) {
-      Matrix& target = table_[static_cast<std::size_t>(built_)];
-      if (built_ == 0)
-        matrix::multiply(base::identity(a_.rows), a_, target);
-      else
-        matrix::multiply(table_[static_cast<std::size_t>(built_ - 1)], a_, target);
-    }
-    return table_[static_cast<std::size_t>(k - 1)];
-  }
-
- private:
-  const Matrix a_;
-  std::array<Matrix, kMaxOrder> table_{};
-  int built_ = 0;
-};
-
-// Component r of b v (1-based r), summed in increasing j.
-Real component(const Matrix& b, const Vector& v, int r, int n) {
-  Real sum = 0;
-  for (int j = 1; j <= n; ++j) sum = sum + b.cell(r, j) * v[static_cast<std::size_t>(j - 1)];
-  return sum;
-}
+using internal::Powers;
+using internal::rowOf;
+using internal::setRow;
 
 // Every component of b v within epsChain of 0; the components are formed in order and the
 // first one beyond the tolerance (or not a number) ends the test.
@@ -66,36 +41,17 @@ bool heightIs(Powers& powers, const Vector& v, int limit) {
   return false;
 }
 
-Vector rowOf(const Matrix& m, int row) {
-  Vector v{};
-  for (int j = 1; j <= m.cols && j <= kMaxOrder; ++j)
-    v[static_cast<std::size_t>(j - 1)] = m.cell(row, j);
-  return v;
-}
-
-void setRow(Matrix& m, int row, const Vector& v) {
-  for (int j = 1; j <= m.cols && j <= kMaxOrder; ++j)
-    m.cell(row, j) = v[static_cast<std::size_t>(j - 1)];
-}
-
-bool independentRows(const Matrix& p) {
-  return matrix::zeroRowCount(p) == 0;
-}
-
 // The candidate chain tops for blocks of size s: the null-space vectors of A^s, in the
 // solver's order, whose height is exactly s.
 int chainTops(Powers& powers, int s, Matrix& pool) {
   const int n = powers.a().rows;
-  Matrix system = powers.power(s);
-  system.cols = static_cast<std::uint8_t>(n + 1);
-  for (int i = 1; i <= n; ++i) system.cell(i, n + 1) = 0;
-  const matrix::LinearSolution solution = matrix::solveLinearSystem(system);
+  Matrix kernel;
+  internal::nullSpace(powers, s, kernel);
   int count = 0;
   pool.rows = 0;
   pool.cols = static_cast<std::uint8_t>(n);
-  if (solution.inconsistent) return 0;
-  for (int k = 1; k <= solution.basis.rowCount(); ++k) {
-    const Vector v = rowOf(solution.basis, k);
+  for (int k = 1; k <= kernel.rowCount(); ++k) {
+    const Vector v = rowOf(kernel, k);
     if (!heightIs(powers, v, s)) continue;
     ++count;
     setRow(pool, count, v);
@@ -160,11 +116,7 @@ Pass buildChains(Powers& powers, const JordanEntry& entry, int e, int first, Cur
       while ((row - base) % s != 0) {
         ++row;
         p.rows = static_cast<std::uint8_t>(row);
-        const Vector previous = rowOf(p, row - 1);
-        Vector image{};
-        for (int r = 1; r <= n; ++r)
-          image[static_cast<std::size_t>(r - 1)] = component(powers.a(), previous, r, n);
-        setRow(p, row, image);
+        setRow(p, row, internal::image(powers.a(), rowOf(p, row - 1), n));
       }
       // The eigenvector first, the top last.
       for (int lo = base + 1, hi = base + s; lo < hi; ++lo, --hi)
@@ -192,33 +144,49 @@ std::int8_t chainHeight(const Matrix& a, const Vector& v) {
   return -1;
 }
 
-void buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
-                      Matrix& p, bool& ok) {
-  ok = false;
-  p = Matrix{};
-  if (!isSquare(m) || s.count > kMaxOrder) return;
-  const int n = m.rows;
-  p.cols = static_cast<std::uint8_t>(n);
+void internal::nullSpace(Powers& powers, int s, Matrix& kernel) {
+  const int n = powers.a().rows;
+  Matrix system = powers.power(s);
+  system.cols = static_cast<std::uint8_t>(n + 1);
+  for (int i = 1; i <= n; ++i) system.cell(i, n + 1) = 0;
+  const matrix::LinearSolution solution = matrix::solveLinearSystem(system);
+  kernel = solution.basis;
+  kernel.cols = static_cast<std::uint8_t>(n);
+  if (solution.inconsistent) kernel.rows = 0;
+}
 
+namespace {
+
+// The written choice: pool candidates of exact height, cursors and bounded backtracking.
+void poolChoiceBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
+                     Matrix& p, bool& ok) {
   int filled = 0;  // rows of the eigenvalues before the current one
-  for (int i = 0; i < s.count; ++i) {
-    const JordanEntry& entry = s.entries[static_cast<std::size_t>(i)];
-    const int e = exponents[static_cast<std::size_t>(i)];
-    if (e < 1 || e > n || !std::isfinite(entry.value)) return;
-    Matrix a = m;
-    for (int k = 1; k <= n; ++k) a.cell(k, k) = a.cell(k, k) - entry.value;
-    Powers powers(a);
+  const auto build = [&](const JordanEntry& entry, int e) {
+    Powers powers(internal::shifted(m, entry.value));
     Cursors cursors;
     int base = filled;
     Pass pass;
     while ((pass = buildChains(powers, entry, e, filled, cursors, p, base)) == Pass::restart)
       p.rows = static_cast<std::uint8_t>(filled);
-    if (pass == Pass::failed) return;
     filled = base;
-  }
+    return pass != Pass::failed;
+  };
   // Fewer than n rows (complex eigenvalues, or a structure that does not fill n) is no basis,
   // nor are rows that overflowed.
-  ok = p.rows == n && internal::finiteCells(p) && independentRows(p);
+  ok = internal::eachEigenvalue(m, s, exponents, p, build) && internal::isBasis(p, m.rows);
+}
+
+}  // namespace
+
+BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
+                             Matrix& p, bool& ok) {
+  poolChoiceBasis(m, s, exponents, p, ok);
+  if (ok) return BasisSource::poolChoice;
+  // The pool choice misses bases that exist (a dependent chain among the largest blocks is
+  // never acted on, and the shared low cursor can skip the candidate a block needs); its rows
+  // stand wherever it succeeds, and only its failures are built the other way.
+  internal::filtrationBasis(m, s, exponents, p, ok);
+  return ok ? BasisSource::filtration : BasisSource::none;
 }
 
 }  // namespace jordan

@@ -67,11 +67,18 @@ using Vector = std::array<Real, kMaxOrder>;
 // exceed the order of a (a component that is not a number never counts as zero).
 std::int8_t chainHeight(const Matrix& a, const Vector& v);
 
+// Which construction gave the basis.
+enum class BasisSource : std::uint8_t {
+  none,        // no basis: ok is false
+  poolChoice,  // the chain tops chosen from pools of exact height, with backtracking
+  filtration,  // the pool choice failed; chains along ker A, ker A^2, ... checked M Q = Q J
+};
+
 // The basis related to the Jordan form: p.rows vectors of n components, one per row, chains by
 // eigenvalue and block size as buildJordanMatrix orders the blocks, each chain from its
 // eigenvector to its top. ok is false when no such basis was found; p is then incomplete.
-void buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
-                      Matrix& p, bool& ok);
+BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
+                             Matrix& p, bool& ok);
 
 // Lists the rows of p as "(x1, x2, ...)" lines to settings.toScreen's target; on the screen in
 // mode 1 a basis of 6 rows or more pauses after every 6 lines.

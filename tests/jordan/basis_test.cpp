@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "jordan_support.h"
 #include "matrix/algorithms.h"
@@ -154,62 +155,123 @@ TEST_F(JordanBasisTest, ChainsOfEqualAndSmallerBlocks) {
   EXPECT_TRUE(basisOf(backtrack, list({{0, 5}}), exps({3}), p));
 
   // Two blocks of 2 for 0: the second top (0, 1, 0, 0) is independent of the first chain but
-  // its image is half the first image. Chains of the largest size move no cursor, so this
-  // matrix gets no basis.
+  // its image is half the first image. Chains of the largest size move no cursor, so the pool
+  // choice ends dependent; the basis comes from the null-space filtration instead.
   const Matrix collapse = mat({{4, 2, -5, 1}, {-6, -3, 6, -1}, {2, 1, -4, 1}, {6, 3, -12, 3}});
   jordan::JordanStructure s;
   ASSERT_EQ(jordan::analyseJordanBlocks(collapse, list({{0, 4}}), exps({2}), s), Refusal::none);
   EXPECT_EQ(s.entries[0].blockCount[2], 2);
-  bool ok = true;
-  jordan::buildJordanBasis(collapse, s, exps({2}), p, ok);
-  EXPECT_FALSE(ok);
+  bool ok = false;
+  EXPECT_EQ(jordan::buildJordanBasis(collapse, s, exps({2}), p, ok),
+            jordan::BasisSource::filtration);
+  EXPECT_TRUE(ok);
 }
 
-// Known structures conjugated by unimodular integer matrices: every basis found satisfies
-// M Q = Q J. With one block per eigenvalue, or blocks of size 1 only, a basis always exists in
-// the candidates; with several chains for one eigenvalue the choice rule may miss it, and
-// then only the residuals of the bases found are checked (at least one per structure).
-TEST_F(JordanBasisTest, SimilarMatricesOfKnownStructure) {
+// Where the pool choice reports no basis although one exists, the filtration builds it: in
+// block order, each chain from its eigenvector to its top, with M Q = Q J.
+TEST_F(JordanBasisTest, TheFiltrationBuildsWhatThePoolChoiceMisses) {
   struct Case {
-    std::vector<Block> blocks;
-    bool alwaysFound;
-  };
-  const Case cases[] = {
-      {{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, true},
-      {{{2, 0, 1}, {2, 0, 1}, {-3, 0, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1}}, true},
-      {{{2, 0, 4}, {-1, 0, 3}, {0, 0, 2}, {1, 0, 1}}, true},
-      {{{1, 0, 8}}, true},
-      {{{2, 0, 3}, {2, 0, 1}, {-1, 0, 2}, {-1, 0, 2}}, false},
-      {{{0, 0, 3}, {0, 0, 2}}, false},
-      {{{1, 0, 4}, {1, 0, 2}, {1, 0, 1}, {0, 0, 3}, {-2, 0, 1}, {-2, 0, 1}}, false},
-      {{{1, 0, 5}, {1, 0, 5}, {2, 0, 4}, {2, 0, 3}, {2, 0, 2}, {2, 0, 1}}, false},
-  };
-  std::mt19937 gen(34);
-  for (const Case& c : cases) {
+    const char* what;
+    Matrix m;
     spectral::EigenvalueList l;
     spectral::Exponents e;
-    jordan_test::eigenvaluesOf(c.blocks, l, e);
-    const Matrix j = jordan_test::jordanMatrix(c.blocks);
+  };
+  const Case cases[] = {
+      {"0: 2 2, the second 2-chain dependent",
+       mat({{4, 2, -5, 1}, {-6, -3, 6, -1}, {2, 1, -4, 1}, {6, 3, -12, 3}}), list({{0, 4}}),
+       exps({2})},
+      {"0: 2 2, dependent again", mat({{0, 5, -5, -7}, {0, -2, 2, 3}, {0, -2, 2, 3}, {0, 0, 0, 0}}),
+       list({{0, 4}}), exps({2})},
+      {"0: 2 2 1, no candidate left for the 1-block",
+       mat({{2, 0, -1, 3, -1},
+            {-4, 0, 2, -5, 2},
+            {-2, 0, 1, -2, 1},
+            {0, 0, 0, 0, 0},
+            {6, 0, -3, 8, -3}}),
+       list({{0, 5}}), exps({2})},
+      {"0: 3 2 1, the low cursor moved past the 1-block's candidate",
+       mat({{-3, 1, -4, -3, 1, 2},
+            {-4, 2, -4, 0, 1, 3},
+            {4, -1, 5, 4, -1, -2},
+            {-1, 0, -1, -1, 0, 0},
+            {-1, -1, 2, 3, -2, -3},
+            {5, -1, 4, 1, 0, -1}}),
+       list({{0, 6}}), exps({3})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    jordan::JordanStructure s;
+    ASSERT_EQ(jordan::analyseJordanBlocks(c.m, c.l, c.e, s), Refusal::none);
+    Matrix p;
+    bool ok = false;
+    EXPECT_EQ(jordan::buildJordanBasis(c.m, s, c.e, p, ok), jordan::BasisSource::filtration);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(p.rows, c.m.rows);
+    EXPECT_LE(jordan_test::residual(c.m, p, jordan::buildJordanMatrix(s, c.m.rows, c.l, c.e)),
+              1e-9L)
+        << jordan_test::text(p);
+  }
+}
+
+// Chains that pass every rank decision but do not satisfy M Q = Q J are no basis: lambda is
+// 5e-9 off the eigenvalue 2, within the snap of the null spaces, so the chain of 2 is built
+// and its residual is about 1e-8.
+TEST_F(JordanBasisTest, TheFiltrationChecksTheJordanRelation) {
+  const Matrix m = mat({{2, 1}, {0, 2}});
+  jordan::JordanStructure s;
+  s.count = 1;
+  s.entries[0] = {2, 1, {}};
+  s.entries[0].blockCount[2] = 1;
+  Matrix p;
+  bool ok = false;
+  jordan::internal::filtrationBasis(m, s, exps({2}), p, ok);
+  EXPECT_TRUE(ok);
+  s.entries[0].value = 2 + 5e-9L;
+  jordan::internal::filtrationBasis(m, s, exps({2}), p, ok);
+  EXPECT_FALSE(ok) << jordan_test::text(p);
+}
+
+// Known structures conjugated by unimodular integer matrices: every one gets a basis, and it
+// satisfies M Q = Q J. With one block per eigenvalue, or blocks of size 1 only, the pool choice
+// finds it; with several chains for one eigenvalue it often does not, and the filtration does.
+TEST_F(JordanBasisTest, SimilarMatricesOfKnownStructure) {
+  const std::vector<Block> cases[] = {
+      {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+      {{2, 0, 1}, {2, 0, 1}, {-3, 0, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1}},
+      {{2, 0, 4}, {-1, 0, 3}, {0, 0, 2}, {1, 0, 1}},
+      {{1, 0, 8}},
+      {{-1, 0, 20}},
+      {{2, 0, 3}, {2, 0, 1}, {-1, 0, 2}, {-1, 0, 2}},
+      {{0, 0, 3}, {0, 0, 2}},
+      {{0, 0, 2}, {0, 0, 2}},
+      {{2, 0, 2}, {2, 0, 2}, {2, 0, 1}, {-1, 0, 2}, {-1, 0, 2}},
+      {{1, 0, 4}, {1, 0, 2}, {1, 0, 1}, {0, 0, 3}, {-2, 0, 1}, {-2, 0, 1}},
+      {{1, 0, 5}, {1, 0, 5}, {2, 0, 4}, {2, 0, 3}, {2, 0, 2}, {2, 0, 1}},
+      {{1, 0, 5}, {1, 0, 4}, {1, 0, 3}, {1, 0, 3}, {1, 0, 2}, {1, 0, 2}, {1, 0, 1}},
+  };
+  std::mt19937 gen(34);
+  int byFiltration = 0;
+  for (const std::vector<Block>& blocks : cases) {
+    spectral::EigenvalueList l;
+    spectral::Exponents e;
+    jordan_test::eigenvaluesOf(blocks, l, e);
+    const Matrix j = jordan_test::jordanMatrix(blocks);
     SCOPED_TRACE("order " + std::to_string(j.rows));
-    int found = 0;
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 12; ++trial) {
       const Matrix m = jordan_test::similarTo(j, gen);
       jordan::JordanStructure s;
       ASSERT_EQ(jordan::analyseJordanBlocks(m, l, e, s), Refusal::none) << jordan_test::text(m);
       bool ok = false;
       Matrix p;
-      jordan::buildJordanBasis(m, s, e, p, ok);
-      if (c.alwaysFound) {
-        EXPECT_TRUE(ok) << jordan_test::text(m);
-      }
-      if (!ok) continue;
-      ++found;
+      if (jordan::buildJordanBasis(m, s, e, p, ok) == jordan::BasisSource::filtration)
+        ++byFiltration;
+      ASSERT_TRUE(ok) << jordan_test::text(m);
       EXPECT_EQ(p.rows, m.rows);
       EXPECT_LE(jordan_test::residual(m, p, jordan::buildJordanMatrix(s, m.rows, l, e)), 1e-9L)
           << jordan_test::text(m);
     }
-    EXPECT_GT(found, 0);
   }
+  EXPECT_GT(byFiltration, 0);
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ struct Tally {
   int cases = 0, matched = 0, refusedPair = 0, refusedInconsistent = 0, wrong = 0;
   int pairRefusalsDue = 0;  // known structures with a pair 2 or more above its exponent
   int bases = 0, basesBuilt = 0;
-  Real worstResidual = 0;
+  int byPoolChoice = 0;  // the bases the written choice finds alone; the rest are filtration's
+  Real worstResidual = 0, worstFiltration = 0;
   int unknown = 0, unknownRefused = 0;  // random matrices with repeated roots
 };
 
@@ -116,11 +117,15 @@ void tryBasis(const Matrix& m, const jordan::JordanStructure& s, const Spectrum&
   ++t.bases;
   Matrix p;
   bool ok = false;
-  jordan::buildJordanBasis(m, s, sp.e, p, ok);
+  const jordan::BasisSource source = jordan::buildJordanBasis(m, s, sp.e, p, ok);
   if (!ok) return;
   ++t.basesBuilt;
   const Real r = jordan_test::residual(m, p, jordan::buildJordanMatrix(s, m.rows, sp.l, sp.e));
   t.worstResidual = std::max(t.worstResidual, r);
+  if (source == jordan::BasisSource::poolChoice)
+    ++t.byPoolChoice;
+  else
+    t.worstFiltration = std::max(t.worstFiltration, r);
 }
 
 void countRefusal(Refusal r, Tally& t) {
@@ -251,47 +256,52 @@ void trace(const std::vector<Block>& blocks, const Spectrum& sp) {
   std::printf("\n");
 }
 
+// One matrix of known structure: the structure found, then the basis.
+void surveyOne(const std::vector<Block>& blocks, const Matrix& m, bool exactList, Tally& t) {
+  Spectrum sp;
+  if (exactList)
+    jordan_test::eigenvaluesOf(blocks, sp.l, sp.e);
+  else
+    sp = spectrumOf(m);
+  ++t.cases;
+  jordan::JordanStructure s;
+  const Refusal r = jordan::analyseJordanBlocks(m, sp.l, sp.e, s);
+  countRefusal(r, t);
+  if (pairRefusalDue(blocks)) {
+    ++t.pairRefusalsDue;
+    if (r == Refusal::complexPair) ++t.matched;
+    if (r == Refusal::none) {
+      ++t.wrong;
+      if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
+    }
+    return;
+  }
+  if (r != Refusal::none) return;
+  if (matches(blocks, s, sp)) {
+    ++t.matched;
+  } else {
+    ++t.wrong;
+    if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
+  }
+  tryBasis(m, s, sp, t);
+}
+
 // bound: the largest entry of P and P^-1.
 void surveyKnown(int n, int count, bool exactList, Real bound, int denominator, std::mt19937& gen,
                  Tally& t) {
   for (int c = 0; c < count; ++c) {
     const std::vector<Block> blocks = randomStructure(n, gen, denominator);
-    const Matrix m = jordan_test::similarTo(jordan_test::jordanMatrix(blocks), gen, bound);
-    Spectrum sp;
-    if (exactList)
-      jordan_test::eigenvaluesOf(blocks, sp.l, sp.e);
-    else
-      sp = spectrumOf(m);
-    ++t.cases;
-    jordan::JordanStructure s;
-    const Refusal r = jordan::analyseJordanBlocks(m, sp.l, sp.e, s);
-    countRefusal(r, t);
-    if (pairRefusalDue(blocks)) {
-      ++t.pairRefusalsDue;
-      if (r == Refusal::complexPair) ++t.matched;
-      if (r == Refusal::none) {
-        ++t.wrong;
-        if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
-      }
-      continue;
-    }
-    if (r != Refusal::none) continue;
-    if (matches(blocks, s, sp)) {
-      ++t.matched;
-    } else {
-      ++t.wrong;
-      if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
-    }
-    tryBasis(m, s, sp, t);
+    surveyOne(blocks, jordan_test::similarTo(jordan_test::jordanMatrix(blocks), gen, bound),
+              exactList, t);
   }
 }
 
 void print(const char* title, int n, const Tally& t) {
   std::printf(
       "%-22s n=%2d cases %3d matched %3d wrong %3d refused pair %3d inconsistent %3d"
-      " | bases %3d/%3d worst residual %.2Le",
+      " | bases %3d/%3d (pool choice %3d) worst residual %.2Le (filtration %.2Le)",
       title, n, t.cases, t.matched, t.wrong, t.refusedPair, t.refusedInconsistent, t.basesBuilt,
-      t.bases, t.worstResidual);
+      t.bases, t.byPoolChoice, t.worstResidual, t.worstFiltration);
   if (t.pairRefusalsDue > 0) std::printf(" | pair refusals due %d", t.pairRefusalsDue);
   if (t.unknown > 0) std::printf(" | repeated roots %d (refused %d)", t.unknown, t.unknownRefused);
   std::printf("\n");
@@ -315,6 +325,35 @@ TEST_F(JordanSurvey, KnownStructuresWithExactLists) {
 }
 
 TEST_F(JordanSurvey, DISABLED_Report) {
+  // Several chains for one eigenvalue, where the written choice of tops often finds none.
+  std::mt19937 fixedGen(7);
+  struct Fixed {
+    const char* title;
+    std::vector<Block> blocks;
+    int count;
+  };
+  const Fixed fixed[] = {
+      {"0: 2 2", {{0, 0, 2}, {0, 0, 2}}, 300},
+      {"0: 3 2", {{0, 0, 3}, {0, 0, 2}}, 300},
+      {"2: 2 2 1, -1: 2 2", {{2, 0, 2}, {2, 0, 2}, {2, 0, 1}, {-1, 0, 2}, {-1, 0, 2}}, 300},
+      {"1: 5 4 3 3 2 2 1",
+       {{1, 0, 5}, {1, 0, 4}, {1, 0, 3}, {1, 0, 3}, {1, 0, 2}, {1, 0, 2}, {1, 0, 1}},
+       100},
+      // One long chain: its vectors are nearly dependent for the basis test.
+      {"-1: 12", {{-1, 0, 12}}, 100},
+      {"-1: 20", {{-1, 0, 20}}, 100},
+  };
+  for (const Fixed& f : fixed) {
+    for (const bool exact : {true, false}) {
+      Tally t;
+      for (int c = 0; c < f.count; ++c)
+        surveyOne(f.blocks, jordan_test::similarTo(jordan_test::jordanMatrix(f.blocks), fixedGen),
+                  exact, t);
+      std::printf("%s, %s list:\n", f.title, exact ? "exact" : "spectral");
+      print("", jordan_test::orderOf(f.blocks), t);
+    }
+  }
+
   std::mt19937 gen(2024);
   for (int n = 2; n <= 12; ++n) {
     Tally t;
