@@ -9,6 +9,7 @@
 #include "base/matrix.h"
 #include "equation/solver.h"
 #include "jordan/config.h"
+#include "matrix/catalog.h"
 #include "matrix/config.h"
 #include "matrix/entry.h"
 #include "platform/keys.h"
@@ -148,8 +149,8 @@ void runProgram(const std::vector<std::string>& args) {
         matrix::fillAtRandom(*m);
         break;
       default:
-        // Loading by name arrives with the disk catalog; until then the dialog asks again.
-        failed = true;
+        // A load that fails has shown its error box and left M as it was; the dialog follows.
+        matrix::loadMatrix(*m, text, failed);
         break;
     }
     if (!failed) mainMenu(*m, *pictures);

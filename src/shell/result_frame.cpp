@@ -4,6 +4,7 @@
 // and draw through the ResultScreen hooks.
 #include <cmath>
 
+#include "matrix/catalog.h"
 #include "matrix/display.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
@@ -280,10 +281,10 @@ void ResultScreen::print(const ResultView& view) {
 }
 
 bool loadSecondMatrix(Matrix& p, const std::string& name) {
-  // The disk catalog's load goes here; it reports its own failures.
-  (void)p;
-  (void)name;
-  return false;
+  // P holds the order of M, so a refused file is reported in the layout of M's screen.
+  bool failed = false;
+  matrix::loadMatrix(p, name, failed);
+  return !failed;
 }
 
 }  // namespace shell

@@ -59,8 +59,8 @@ void runCharPolynomialScreen(const ScreenContext& ctx);  // 4
 void runMinimalScreen(const ScreenContext& ctx);         // 7
 void runEigenvectorScreen(const ScreenContext& ctx);     // 8
 
-// Loading P from a matrix file belongs to the disk catalog; until it is linked here the load
-// reports failure without a word.
+// P loaded by name or from the picker (matrix::loadMatrix). False when the load failed: its
+// error box has been shown and P is unchanged.
 bool loadSecondMatrix(Matrix& p, const std::string& name);
 
 // One result of a screen as the standard keys see it: its cache slot (whose `printed` entry

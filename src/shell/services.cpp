@@ -7,6 +7,7 @@
 
 #include "base/data_files.h"
 #include "base/file_names.h"
+#include "matrix/catalog.h"
 #include "matrix/display.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
@@ -103,12 +104,10 @@ void saveMatrixFlow(const Matrix& m, const SavePrompt& prompt) {
 
 void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenImage& restore,
                   int errorLayout) {
-  // The disk catalog's save is linked here: it writes NAME.MAT, reports its failures in
-  // errorLayout and shows `restore` again.
-  (void)m;
-  (void)name;
-  (void)restore;
-  (void)errorLayout;
+  // The save's mode only picks its error layout: mode 2 (the menu's) always reports in layout
+  // 1, mode 1 in layout 2 for a matrix of at most 5 rows, the small layout's status line. A
+  // result has the order of M, so the caller's layout names the mode.
+  matrix::saveMatrix(m, errorLayout == kNarrowStatusLine.errorLayout ? 2 : 1, name, restore);
 }
 
 bool allFinite(const Matrix& m) {

@@ -79,8 +79,8 @@ struct SavePrompt {
 };
 void saveMatrixFlow(const Matrix& m, const SavePrompt& prompt);
 
-// Saves m as the matrix file `name`; reports its own failures in errorLayout and shows
-// `restore` again when done.
+// Saves m as the matrix file `name` (matrix::saveMatrix). A failed write shows `restore`
+// again, then error 1 in errorLayout; the file that was there stays as it was.
 void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenImage& restore,
                   int errorLayout);
 

@@ -101,6 +101,10 @@ TEST(MatrixFile, FailedWriteKeepsTheOldFile) {
   ASSERT_EQ(::mkdir("DIR.MAT", 0700), 0);
   EXPECT_FALSE(base::writeMatrixFile("DIR.MAT", square(2)));
   EXPECT_TRUE(std::filesystem::is_directory("DIR.MAT"));
+  // Nor is a FIFO: the rename would put a regular file in its place.
+  ASSERT_EQ(::mkfifo("FIFO.MAT", 0600), 0);
+  EXPECT_FALSE(base::writeMatrixFile("FIFO.MAT", square(2)));
+  EXPECT_TRUE(std::filesystem::is_fifo("FIFO.MAT"));
   // A read-only file is not replaced, even where the directory would allow the rename.
   ASSERT_TRUE(base::writeMatrixFile("RO.MAT", square(3)));
   ASSERT_EQ(::chmod("RO.MAT", 0444), 0);
@@ -113,7 +117,7 @@ TEST(MatrixFile, FailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(base::writeMatrixFile("RW.MAT", square(5)));
   ASSERT_EQ(base::readMatrixFile("RW.MAT", m), base::MatrixFileStatus::ok);
   EXPECT_EQ(m.rows, 5);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);  // no temporaries
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 4);  // no temporaries
 }
 
 TEST(MatrixFile, WorkingMatricesAreSquareOfOrder2To20WithFiniteCells) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/real.h"
+#include "e2e/run_support.h"
 #include "platform/headless.h"
 #include "shell/program.h"
 #include "test_support.h"
@@ -59,29 +60,8 @@ TEST(CommandLine, OnlyAValidWayAndOrderOrNameIsAShortcut) {
   EXPECT_EQ(byName.name, "m+x.txt");  // taken unchanged
 }
 
-struct McalcRun {
-  std::string outcome;
-  std::string stdoutText, stderrText;
-  std::vector<int> pauses;
-  std::vector<std::string> marks;
-};
-
-McalcRun runMcalc(const std::vector<std::string>& args, const std::string& keys) {
-  platform::HeadlessSession session(keys);
-  McalcRun r;
-  try {
-    shell::runProgram(args);
-  } catch (const platform::ProgramEnded& e) {
-    r.outcome = std::to_string(e.code);
-    r.stdoutText = e.stdoutText;
-    r.stderrText = e.stderrText;
-  } catch (const platform::ScriptExhausted&) {
-    r.outcome = "keys";
-  }
-  r.pauses = session.backend().pauses();
-  r.marks = session.backend().marks();
-  return r;
-}
+using e2e::McalcRun;
+using e2e::runMcalc;
 
 std::size_t countOf(const std::vector<int>& v, int x) {
   return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));

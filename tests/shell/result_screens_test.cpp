@@ -221,8 +221,8 @@ TEST_F(ShellTest, NoInverseNoticesCloseAfterOneKey) {
   }
 }
 
-// P^-1 M P with a singular P, a P generated at random, and the disk choice, which has no
-// loader yet and closes the screen.
+// P^-1 M P with a singular P, a P generated at random, and a P from a file that does not
+// exist: error 2 in the layout's status line, and one key later the menu as it was.
 TEST_F(ShellTest, SimilarMatrixFlows) {
   const std::string singular3 =
       "61" + shell_test::typedRows(shell_test::square(3, {1, 2, 3, 2, 4, 6, 0, 0, 1}));
@@ -239,18 +239,17 @@ TEST_F(ShellTest, SimilarMatrixFlows) {
       {true, singular7, "                  THE MATRIX P HAS NO INVERSE "},
       {false, "63", " SIMILAR MATRIX TO M "},
       {true, "63", "PRESS [F9] TO SEE THE MATRIX P  MP"},
-      {false, "62<Esc>2<Esc>2name<Enter>", nullptr},
-      {true, "62name<Enter>", nullptr},
+      {false, "62<Esc>2<Esc>2name<Enter>", "*** READING ERROR ***"},
+      {true, "62name<Enter>", "*** READING ERROR ***"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.open);
     Matrix m = c.large ? large7() : small3();
     Session s("<mark>" + c.open + "<mark>x<mark><F3>");
     ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
-    if (c.text != nullptr) {
-      EXPECT_NE(s.mark(1).find(c.text), std::string::npos) << s.mark(1);
-    } else {
-      EXPECT_EQ(s.mark(1), s.mark(0)) << "no loader: back on the menu at once";
+    EXPECT_NE(s.mark(1).find(c.text), std::string::npos) << s.mark(1);
+    if (c.open.find("62") == 0) {
+      EXPECT_EQ(s.mark(2), s.mark(0)) << "back on the menu";
     }
   }
 }
