@@ -1005,8 +1005,11 @@ const std::vector<std::string>& anyKeyPool() {
 // The user at the keyboard: what to send when the program waits in a given context.
 class User {
  public:
-  User(Choices& c, platform::HeadlessBackend& b, std::vector<MatrixName> names, RunResult& r)
-      : c_(c), b_(b), names_(std::move(names)), r_(r) {}
+  // Decisions come from c, the bulk of typed and generated data (matrix cells, long texts,
+  // long bursts) from d, so that a fuzzer's input bytes go into choices, not into numbers.
+  User(Choices& c, Choices& d, platform::HeadlessBackend& b, std::vector<MatrixName> names,
+       RunResult& r)
+      : c_(c), d_(d), b_(b), names_(std::move(names)), r_(r) {}
 
   int mOrder = 0;      // the order of M as far as the user knows it
   int entryOrder = 0;  // the order of the matrix being typed
@@ -1171,7 +1174,7 @@ class User {
 
   std::string longText() {
     std::string t;
-    for (int i = c_.between(30, 400); i > 0; --i) t += static_cast<char>(c_.between(32, 126));
+    for (int i = c_.between(30, 400); i > 0; --i) t += static_cast<char>(d_.between(32, 126));
     return t;
   }
 
@@ -1315,12 +1318,12 @@ class User {
     std::string line;
     const int n = entryOrder > 0 ? entryOrder : 3;
     if (grid_.size() != static_cast<std::size_t>(n) || row == 1)
-      grid_ = makeMatrix(entryKind, n, c_);
+      grid_ = makeMatrix(entryKind, n, d_);
     if (c_.percent(8)) return c_.percent(50) ? oddToken(c_) : longText();
     for (int j = 0; j < n; ++j) {
       if (!line.empty()) line += ' ';
       const std::size_t r = static_cast<std::size_t>(std::clamp(row, 1, n) - 1);
-      line += c_.percent(5) ? oddToken(c_) : typedNumber(grid_[r][static_cast<std::size_t>(j)]);
+      line += d_.percent(5) ? oddToken(d_) : typedNumber(grid_[r][static_cast<std::size_t>(j)]);
     }
     if (c_.percent(5)) line += "   ";
     if (c_.percent(5)) line = "  " + line;
@@ -1510,13 +1513,14 @@ class User {
       default: {  // a long burst of random bytes with escape sequences inside
         std::string b;
         for (int i = c_.between(50, 1500); i > 0; --i)
-          b += c_.percent(5) ? '\x1B' : static_cast<char>(c_.below(256));
+          b += d_.percent(5) ? '\x1B' : static_cast<char>(d_.below(256));
         bytes(b);
       }
     }
   }
 
   Choices& c_;
+  Choices& d_;
   platform::HeadlessBackend& b_;
   std::vector<MatrixName> names_;
   RunResult& r_;
@@ -1657,21 +1661,22 @@ class CurrentDirectory {
 
 }  // namespace
 
-RunResult runOnce(const RunOptions& options, Choices& c) {
+RunResult runOnce(const RunOptions& options, Choices& c, Choices& bulk) {
   RunResult r;
   const DirectoryPlan plan = choosePlan(c);
-  const std::vector<MatrixName> names = prepareDirectory(options.runDir, options.workDir, plan, c);
+  const std::vector<MatrixName> names =
+      prepareDirectory(options.runDir, options.workDir, plan, bulk);
   const Snapshot before = takeSnapshot(options.workDir);
 
   Driver driver(r, options.maxActions, !options.rawBytes);
-  User user(c, driver, names, r);
+  User user(c, bulk, driver, names, r);
   driver.setUser(&user);
   const std::vector<std::string> args = chooseCommandLine(c, names, user);
   r.input = "args:";
   for (const std::string& a : args) r.input += " [" + a + "]";
   r.input += "\ninput: " + std::string(options.rawBytes ? "(raw) " : "");
   driver.setPrinterFails(c.percent(8));
-  driver.setTimeOfDayMs(c.below(86400000u));
+  driver.setTimeOfDayMs(bulk.below(86400000u));
   user.setNoise(c.percent(20) ? static_cast<unsigned>(c.between(30, 70))
                               : static_cast<unsigned>(c.between(3, 15)));
   driver.setEnding(c.percent(85) ? 60 : 0);

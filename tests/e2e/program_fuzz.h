@@ -118,9 +118,10 @@ std::vector<MatrixName> prepareDirectory(const std::filesystem::path& runDir,
 DirectoryPlan choosePlan(Choices& choices);
 
 // One whole run in options.workDir (prepared here): mcalc with the chosen command line and
-// input, then every check. The process's current directory is changed for the run and put
-// back afterwards.
-RunResult runOnce(const RunOptions& options, Choices& choices);
+// input, then every check. The decisions (which key, which screen action, which plan) come
+// from `choices`, the bulk data (files, matrix cells, long texts) from `bulk`, which may be
+// the same source. The process's current directory is changed for the run and put back.
+RunResult runOnce(const RunOptions& options, Choices& choices, Choices& bulk);
 
 // Text of the run that the sanitizers' death report prints (set by runOnce while it runs).
 void setCrashNote(std::string note);

@@ -93,7 +93,7 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
     program_fuzz::setCrashNote("\nprogram fuzz: the run that died: " + replay + "\n");
     runStarted = elapsed();
     current = run;
-    const RunResult r = program_fuzz::runOnce(options, choices);
+    const RunResult r = program_fuzz::runOnce(options, choices, choices);
     current = -1;
     std::error_code ec;
     fs::permissions(dir / "RO.MAT", fs::perms::owner_all, ec);
