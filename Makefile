@@ -16,6 +16,13 @@ all:
 run: all
 	cd build/run && ../bin/mcalc
 
+# `make install PREFIX=DIR` installs the optimised build under DIR (/usr/local by default);
+# DESTDIR=STAGE stages it for a package.
+PREFIX ?= /usr/local
+.PHONY: install
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
 test:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DMCALC_SANITIZE=ON -DMCALC_BENCH=OFF
 	+cmake --build build/test $(BUILD_JOBS)

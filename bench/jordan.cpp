@@ -1,7 +1,8 @@
 // bench/jordan.cpp: what a user waits for on the Jordan-form screen (structure and matrix) and
 // behind its F10 (the basis), at orders 5, 10 and 20: on a random integer matrix with the
-// eigenvalues and exponents the spectral module finds for it, and on a derogatory P J P^-1
-// with chains of several lengths for two eigenvalues.
+// eigenvalues and exponents the spectral module finds for it, on a derogatory P J P^-1 with
+// chains of several lengths for two eigenvalues, and on P J P^-1 whose basis only the
+// null-space filtration finds (after the pool choice failed).
 #include "jordan/jordan.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,33 @@ Input derogatoryInput(int n) {
   return in;
 }
 
+// Structures with several chains for one eigenvalue, conjugated until the pool choice finds no
+// basis: what F10 costs when the null-space filtration has to build it after the pool choice
+// failed. Order 4: two blocks of 2; 9: 2, 2, 1 and 2, 2; 20: 5, 4, 3, 3, 2, 2, 1.
+Input fallbackInput(int n) {
+  std::vector<jordan_test::Block> blocks;
+  if (n == 4) {
+    blocks = {{0, 0, 2}, {0, 0, 2}};
+  } else if (n == 9) {
+    blocks = {{2, 0, 2}, {2, 0, 2}, {2, 0, 1}, {-1, 0, 2}, {-1, 0, 2}};
+  } else {
+    blocks = {{1, 0, 5}, {1, 0, 4}, {1, 0, 3}, {1, 0, 3}, {1, 0, 2}, {1, 0, 2}, {1, 0, 1}};
+  }
+  std::mt19937 gen(99u + static_cast<unsigned>(n));
+  Input in;
+  jordan_test::eigenvaluesOf(blocks, in.l, in.e);
+  const Matrix j = jordan_test::jordanMatrix(blocks);
+  for (int trial = 0; trial < 1000; ++trial) {
+    in.m = jordan_test::similarTo(j, gen);
+    jordan::JordanStructure s;
+    if (jordan::analyseJordanBlocks(in.m, in.l, in.e, s) != jordan::Refusal::none) continue;
+    Matrix p;
+    bool ok = false;
+    if (jordan::buildJordanBasis(in.m, s, in.e, p, ok) == jordan::BasisSource::filtration) break;
+  }
+  return in;
+}
+
 void runStructure(benchmark::State& state, const Input& in) {
   jordan::JordanStructure s;
   const bool refused = jordan::analyseJordanBlocks(in.m, in.l, in.e, s) != jordan::Refusal::none;
@@ -79,8 +107,9 @@ void runBasis(benchmark::State& state, const Input& in) {
   }
   Matrix p;
   bool ok = false;
-  jordan::buildJordanBasis(in.m, s, in.e, p, ok);
+  const jordan::BasisSource source = jordan::buildJordanBasis(in.m, s, in.e, p, ok);
   state.counters["ok"] = ok;
+  state.counters["filtration"] = source == jordan::BasisSource::filtration;
   for (auto _ : state) {
     jordan::buildJordanBasis(in.m, s, in.e, p, ok);
     benchmark::DoNotOptimize(p);
@@ -100,6 +129,9 @@ void BM_BasisRandomSymmetric(benchmark::State& state) {
 void BM_BasisDerogatory(benchmark::State& state) {
   runBasis(state, derogatoryInput(static_cast<int>(state.range(0))));
 }
+void BM_BasisFallback(benchmark::State& state) {
+  runBasis(state, fallbackInput(static_cast<int>(state.range(0))));
+}
 
 }  // namespace
 
@@ -107,3 +139,4 @@ BENCHMARK(BM_StructureRandom)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicros
 BENCHMARK(BM_StructureDerogatory)->Arg(5)->Arg(10)->Arg(20)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BasisRandomSymmetric)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BasisDerogatory)->Arg(5)->Arg(10)->Arg(20)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BasisFallback)->Arg(4)->Arg(9)->Arg(20)->Unit(benchmark::kMicrosecond);

@@ -30,11 +30,8 @@ Real largestCell(const Matrix& m) {
 bool appendChains(const Matrix& m, const JordanEntry& entry, int e, Matrix& p) {
   const int n = m.rows;
   Powers powers(shifted(m, entry.value));
-  struct Chain {
-    int base;  // rows base + 1 .. base + size: A^(size-1) v, ..., A v, v
-    int size;
-  };
-  std::array<Chain, kMaxOrder> chains{};
+  // Row marks of the chains so far: rows base + 1 .. base + h hold A^(h-1) v, ..., A v, v.
+  std::array<int, kMaxOrder> chainBase{};
   int chainCount = 0;
   Matrix spanned;  // ker A^(s-1), then the images of the larger chains, then the new tops
   Matrix kernel;
@@ -49,7 +46,7 @@ bool appendChains(const Matrix& m, const JordanEntry& entry, int e, Matrix& p) {
     for (int c = 0; c < chainCount; ++c) {
       if (spanned.rows >= n) return false;
       spanned.rows = static_cast<std::uint8_t>(spanned.rows + 1);
-      setRow(spanned, spanned.rows, rowOf(p, chains[static_cast<std::size_t>(c)].base + s));
+      setRow(spanned, spanned.rows, rowOf(p, chainBase[static_cast<std::size_t>(c)] + s));
     }
     if (spanned.rows > 0 && !independentRows(spanned)) return false;
 
@@ -78,7 +75,7 @@ bool appendChains(const Matrix& m, const JordanEntry& entry, int e, Matrix& p) {
         spanned.rows = static_cast<std::uint8_t>(at - 1);
         continue;
       }
-      chains[static_cast<std::size_t>(chainCount++)] = {base, s};
+      chainBase[static_cast<std::size_t>(chainCount++)] = base;
       ++found;
     }
     if (found < blocks) return false;

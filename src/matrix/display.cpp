@@ -8,18 +8,15 @@
 
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "screen/glyphs.h"
 #include "screen/number_text.h"
 
 namespace matrix {
 namespace {
 
-// Code page 437 line drawing and arrows.
-constexpr char kTopLeft = static_cast<char>(218);
-constexpr char kTopRight = static_cast<char>(191);
-constexpr char kBottomLeft = static_cast<char>(192);
-constexpr char kBottomRight = static_cast<char>(217);
-constexpr char kHorizontal = static_cast<char>(196);
-constexpr char kVertical = static_cast<char>(179);
+using namespace screen::glyph;
+
+// Code page 437 arrows.
 constexpr char kArrowRight = static_cast<char>(26);
 constexpr char kArrowLeft = static_cast<char>(27);
 

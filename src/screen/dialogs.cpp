@@ -7,17 +7,12 @@
 
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "screen/glyphs.h"
 
 namespace screen {
 namespace {
 
-// Code page 437 single-line box drawing.
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
+using namespace screen::glyph;
 
 using platform::Key;
 namespace keys = platform::keys;

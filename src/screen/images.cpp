@@ -8,21 +8,23 @@
 #include <memory>
 #include <string>
 
-#include "base/file_io.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/config.h"
+#include "screen/data_path.h"
 
 namespace screen {
 namespace {
 
 constexpr int kStepMs = 5;
 
-// Reads the first 4000 bytes of a file. A file that does not open as a regular file (missing,
-// unreadable, or a FIFO, device or directory of that name) ends the program with the message
-// the user sees on the console; a short one is a damaged file.
-void loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
-  std::FILE* f = base::openRegularFile(name);
+// Reads the first 4000 bytes of a data file, from the current directory or else the installed
+// data directory. A file that opens in neither as a regular file (missing, unreadable, or a
+// FIFO, device or directory of that name) ends the program with the message the user sees on
+// the console; a short one is a damaged file. Returns the path that was read, for the reports.
+std::string loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
+  std::string path;
+  std::FILE* f = openDataFile(name, path);
   if (!f) {
     std::string line = std::string(1, '\a') + "*** " + kind + " FILE (" + name + ") NOT FOUND ***";
     platform::lineEnd();
@@ -33,9 +35,10 @@ void loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
   std::size_t got = std::fread(dest, 1, platform::kScreenBytes, f);
   std::fclose(f);
   if (got < static_cast<std::size_t>(platform::kScreenBytes))
-    platform::runtimeError(platform::kDiskReadError, std::string(name) + ": damaged file, holds " +
-                                                         std::to_string(got) +
-                                                         " bytes, 4000 are read");
+    platform::runtimeError(
+        platform::kDiskReadError,
+        path + ": damaged file, holds " + std::to_string(got) + " bytes, 4000 are read");
+  return path;
 }
 
 void copyCell(const ScreenImage& image, int cell) {
@@ -68,11 +71,11 @@ void loadScreenImage(const char* name, ScreenImage& image) {
 // not when a transition (the End dissolve, after a whole session) reaches the bad entry.
 void loadCellOrder(const char* name, CellOrder& order) {
   std::array<std::uint8_t, platform::kScreenBytes> raw{};
-  loadRecord(name, raw.data(), "INDICES");
+  const std::string path = loadRecord(name, raw.data(), "INDICES");
   for (std::size_t i = 0; i < order.size(); ++i) {
     const int k = raw[2 * i] | (raw[2 * i + 1] << 8);
     if (k < 1 || k > 2000)
-      platform::runtimeError(platform::kRangeError, std::string(name) + ": damaged file, entry " +
+      platform::runtimeError(platform::kRangeError, path + ": damaged file, entry " +
                                                         std::to_string(i + 1) + " is " +
                                                         std::to_string(k) + ", outside 1..2000");
     order[i] = static_cast<std::uint16_t>(k);

@@ -15,7 +15,8 @@ namespace screen {
 using ScreenImage = platform::ScreenBuffer;         // 4000 bytes, the layout of the screen buffer
 using CellOrder = std::array<std::uint16_t, 2000>;  // cell numbers 1..2000, first drawn first
 
-// Read the first 4000 bytes of a file. A file that does not open as a regular file ends the
+// Read the first 4000 bytes of a data file, found in the current directory or else in the
+// installed data directory (screen/data_path.h). A file that opens in neither ends the
 // program with the missing-file message and exit code 0; a shorter file, or an order with an
 // entry outside 1..2000, is a damaged file and stops it with a run-time error report.
 void loadScreenImage(const char* name, ScreenImage& image);

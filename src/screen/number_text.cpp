@@ -256,6 +256,13 @@ Layout valueLayout(Real x) {
   return {std::min(d + w + 2, kMaxText), d};
 }
 
+std::string valueText(Real x, bool rational) {
+  const Layout layout = valueLayout(x);
+  if (rational) return numberText(x, trimValue(x, layout.w, layout.d), layout.d);
+  if (layout.w == 0) return scientificText(x);
+  return decimalText(x, layout.w, layout.d);
+}
+
 // w = 0 marks the scientific text: it is left as it is rather than narrowed into a fixed field.
 int trimValue(Real x, int w, int d) {
   if (beyondSizeLimit(x) || w <= 0) return w;

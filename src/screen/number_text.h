@@ -42,6 +42,10 @@ std::string numberText(Real x, int w, int d);
 // integral value, else the configured decimals.
 Layout valueLayout(Real x);
 
+// One value on its own, as the result screens write it: in the layout valueLayout gives it,
+// decimal (scientific beyond kSizeLimit) or, with `rational`, as numberText in the trimmed width.
+std::string valueText(Real x, bool rational);
+
 // w narrowed so that numberText(x, w, d) keeps two leading blanks; w unchanged beyond
 // kSizeLimit or for w <= 0.
 int trimValue(Real x, int w, int d);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "screen/data_path.h"
 #include "shell/program.h"
 
 namespace {
@@ -14,8 +15,9 @@ constexpr const char* kUsage =
     "Usage: mcalc [--printer=FILE | --printer='|COMMAND'] [WAY ORDER-OR-NAME]\n"
     "\n"
     "An interactive calculator for real square matrices of order 2 to 20.\n"
-    "Run it in a directory that holds its data files (SCREEN0..SCREEN5, ESFARELA, EXPLODE,\n"
-    "IMPLODE, INFO1..INFO13, INFO1.SCR..INFO13.SCR; ZOR.DTA and the .ERR files are optional).\n"
+    "It works in the current directory, where it keeps the matrix files, MAT, INDICE, the\n"
+    "report files and the optional ZOR.DTA and .ERR files. Its pictures, cell orders and help\n"
+    "pages are read from there when present, else from its data directory (below).\n"
     "\n"
     "Starting it:\n"
     "  mcalc            the title, then the dialog that asks how to define the matrix M\n"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     std::string_view a = argv[i];
     if (a == "--help") {
       std::fputs(kUsage, stdout);
+      std::printf("\nData directory: %s\n", screen::dataDirectory().c_str());
       return 0;
     }
     if (a.rfind("--printer=", 0) == 0) {

@@ -8,6 +8,7 @@
 
 #include "base/matrix.h"
 #include "base/real.h"
+#include "jordan/jordan.h"
 #include "spectral/spectral.h"
 
 namespace shell {
@@ -33,13 +34,14 @@ constexpr int kSlotCount = 12;
 struct ResultCache {
   std::array<bool, kSlotCount> computed{};
   std::array<bool, kSlotCount> printed{};
-  Real detValue = 0;           // slot 0
-  std::uint8_t rankValue = 0;  // slot 0
-  Matrix inverseMatrix;        // slot 1, meaningful when invertible
-  bool invertible = false;     // slot 1
-  Matrix triangularForm;       // slot 2
-  Matrix jordanForm;           // slot 9; rows and cols those of M when the menu starts
-  Matrix jordanBasis;          // slot 10
+  Real detValue = 0;                        // slot 0
+  std::uint8_t rankValue = 0;               // slot 0
+  Matrix inverseMatrix;                     // slot 1, meaningful when invertible
+  bool invertible = false;                  // slot 1
+  Matrix triangularForm;                    // slot 2
+  Matrix jordanForm;                        // slot 9; rows and cols those of M when the menu starts
+  jordan::JordanStructure jordanStructure;  // slot 9: the blocks jordanForm and the basis rest on
+  Matrix jordanBasis;                       // slot 10
 
   // The spectral results.
   spectral::EigenvalueList eigenvalueList;  // slot 3

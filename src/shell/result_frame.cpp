@@ -20,7 +20,7 @@ constexpr std::string_view kSmallSaveTitle = " Matrix  name? ";
 }  // namespace
 
 bool hasResultScreen(int op) {
-  return op >= 0 && op <= 8;
+  return op >= 0 && op <= 9;
 }
 
 void runResultScreen(int op, const ScreenContext& ctx) {
@@ -51,6 +51,9 @@ void runResultScreen(int op, const ScreenContext& ctx) {
       break;
     case 8:
       runEigenvectorScreen(ctx);
+      break;
+    case 9:
+      runJordanScreen(ctx);
       break;
     default:
       break;

@@ -21,14 +21,7 @@ namespace {
 // Any non-empty text puts the definition dialog in its P mode.
 const std::string kSecondMatrixPlaceholder = "P";
 
-// One value in the width and decimals its size asks for: fixed point (scientific beyond the
-// size limit) or the rational text.
-std::string valueText(Real x, bool rational) {
-  const screen::Layout layout = screen::valueLayout(x);
-  if (rational) return screen::numberText(x, screen::trimValue(x, layout.w, layout.d), layout.d);
-  if (layout.w == 0) return screen::scientificText(x);
-  return screen::decimalText(x, layout.w, layout.d);
-}
+using screen::valueText;
 
 class DeterminantScreen final : public ResultScreen {
  public:

@@ -58,6 +58,7 @@ void runEigenvalueScreen(const ScreenContext& ctx);      // 3
 void runCharPolynomialScreen(const ScreenContext& ctx);  // 4
 void runMinimalScreen(const ScreenContext& ctx);         // 7
 void runEigenvectorScreen(const ScreenContext& ctx);     // 8
+void runJordanScreen(const ScreenContext& ctx);          // 9, with the basis view
 
 // P loaded by name or from the picker (matrix::loadMatrix). False when the load failed: its
 // error box has been shown and P is unchanged.

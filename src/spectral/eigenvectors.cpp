@@ -6,6 +6,7 @@
 #include "matrix/solver.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "screen/glyphs.h"
 #include "screen/number_text.h"
 #include "spectral/internal.h"
 #include "spectral/spectral.h"
@@ -13,10 +14,8 @@
 namespace spectral {
 namespace {
 
-constexpr char kAlpha = static_cast<char>(224);
-constexpr char kBottomLeft = static_cast<char>(192);
-constexpr char kBottomRight = static_cast<char>(217);
-constexpr char kHorizontal = static_cast<char>(196);
+using namespace screen::glyph;
+
 constexpr int kLargeFrom = 6;  // orders from here on use the second screen layout
 
 // Component text in the common width; a width of 0 (a component beyond the size limit) gives

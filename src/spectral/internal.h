@@ -7,6 +7,7 @@
 
 #include "base/real.h"
 #include "equation/solver.h"
+#include "screen/number_text.h"
 #include "spectral/spectral.h"
 
 namespace spectral::internal {
@@ -55,7 +56,7 @@ DisplayLayout displayLayout(Real x, bool rational);
 // value, as a magnitude shown in the widths of its signed value).
 std::string displayText(Real shown, const DisplayLayout& layout);
 inline std::string displayText(Real x, bool rational) {
-  return displayText(x, displayLayout(x, rational));
+  return screen::valueText(x, rational);
 }
 
 // The report number format: fixed point with 18 decimals right-aligned in 30 characters,

@@ -4,13 +4,15 @@
 
 #include "base/file_io.h"
 #include "screen/dialogs.h"
+#include "screen/glyphs.h"
 #include "spectral/internal.h"
 #include "spectral/spectral.h"
 
 namespace spectral {
 namespace {
 
-constexpr char kPlusMinus = static_cast<char>(241);
+using screen::glyph::kPlusMinus;
+
 constexpr int kSecondLayoutFrom = 6;
 
 class Lines {

@@ -124,6 +124,17 @@ inline Matrix lowerBidiagonal(int n, Real d, Real s) {
   return m;
 }
 
+// Block diagonal of 2x2 rotations by 90 degrees: only the eigenvalues +-i.
+inline Matrix rotations(int n) {
+  Matrix m;
+  m.rows = m.cols = static_cast<std::uint8_t>(n);
+  for (int i = 1; i + 1 <= n; i += 2) {
+    m.cell(i, i + 1) = -1;
+    m.cell(i + 1, i) = 1;
+  }
+  return m;
+}
+
 // The rows of m typed at the keyboard, one line each.
 inline std::string typedRows(const Matrix& m) {
   std::string keys;

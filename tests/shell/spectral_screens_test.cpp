@@ -16,6 +16,7 @@
 namespace {
 
 using shell_test::Outcome;
+using shell_test::rotations;
 using shell_test::Session;
 using shell_test::ShellTest;
 
@@ -23,17 +24,6 @@ using shell_test::ShellTest;
 // (x - 1/2)^n are fractions, the listing has n lines, and one eigenvector.
 Matrix jordanHalf(int n) {
   return shell_test::lowerBidiagonal(n, 0.5L, 0.25L);
-}
-
-// Block diagonal of 2x2 rotations by 90 degrees: only the eigenvalues +-i.
-Matrix rotations(int n) {
-  Matrix m;
-  m.rows = m.cols = static_cast<std::uint8_t>(n);
-  for (int i = 1; i + 1 <= n; i += 2) {
-    m.cell(i, i + 1) = -1;
-    m.cell(i + 1, i) = 1;
-  }
-  return m;
 }
 
 Matrix diagonal(std::initializer_list<Real> values) {

@@ -25,10 +25,14 @@ fail() {
 start_mcalc() {
   rm -f "$WORK/exit_status"
   # The shell records mcalc's exit status: tmux does not always keep a dead pane's status.
-  tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" \
-    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 ${MCALC_ENV:-} $BIN_DIR/mcalc $*; echo \$? > $WORK/exit_status"
+  # The pane starts idle so that its options hold before mcalc runs: a run that ends at once
+  # keeps its last screen.
+  tmux kill-session -t "$SESSION" 2>/dev/null
+  tmux new-session -d -s "$SESSION" -x 80 -y 25 -c "$WORK" "sleep 600"
   tmux set-option -t "$SESSION" remain-on-exit on >/dev/null
   tmux set-option -t "$SESSION" escape-time 10 >/dev/null
+  tmux respawn-pane -k -t "$SESSION" -c "$WORK" \
+    "env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 ${MCALC_ENV:-} $BIN_DIR/mcalc $*; echo \$? > $WORK/exit_status"
 }
 
 screen_text() { tmux capture-pane -p -t "$SESSION"; }
