@@ -75,27 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove_all(dir, ec);
   fs::create_directory(dir);
 
-  program_fuzz::ByteChoices choices(data + 1, size - 1);
-  program_fuzz::RunOptions options;
-  options.runDir = MCALC_RUN_DIR;
-  options.workDir = dir;
-  options.maxActions = 2000;  // the input's length is the bound
-  options.rawBytes = (data[0] & 1) != 0;
-  // Files, matrix cells and long texts come from a generator seeded by the input, so that the
-  // rest of its bytes are the user's decisions.
-  std::seed_seq seed{choices.below(1u << 16)};
-  program_fuzz::RandomChoices bulk(seed);
-  const program_fuzz::RunResult r = program_fuzz::runOnce(options, choices, bulk);
+  const program_fuzz::RunResult r = program_fuzz::runFuzzInput(data, size, MCALC_RUN_DIR, dir);
 
   ++runs;
   for (std::size_t i = 0; i < r.reached.size(); ++i) reachedBy()[i] += r.reached[i];
   if (runs % 500 == 0) writeReport();
-  std::vector<std::string> problems = r.problems;
-  if (r.slowestKeyMs > 1000 && r.slowestKeyCpuMs > 500)
-    problems.push_back("a key waited " + std::to_string(r.slowestKeyMs) + " ms at " +
-                       r.slowestKeyScreen);
-  if (!problems.empty()) {
-    for (const std::string& p : problems) std::fprintf(stderr, "program fuzz: %s\n", p.c_str());
+  if (!r.problems.empty()) {
+    for (const std::string& p : r.problems) std::fprintf(stderr, "program fuzz: %s\n", p.c_str());
     std::fprintf(stderr, "%s\n", r.input.c_str());
     __builtin_trap();
   }

@@ -3,6 +3,7 @@
 #include "program_fuzz.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -164,9 +166,7 @@ Context contextOf(const Screen& s) {
   if (s.has("ESC: Back")) {
     if (s.has(" M's  order? ")) return Context::orderPrompt;
     if (s.has(" Value of n? ")) return Context::powerPrompt;
-    if (s.rowHas(1, "Define the matrix") || s.has("\xC4 Matrix name? ")) {
-      return s.hasUnboxed("Nome da matrix? ") ? Context::loadName : Context::loadName;
-    }
+    if (s.rowHas(1, "Define the matrix") || s.has("\xC4 Matrix name? ")) return Context::loadName;
     return Context::saveName;
   }
   if (s.hasUnboxed("Nome da matrix? ")) return Context::loadName;
@@ -360,18 +360,22 @@ const std::vector<Signature>& signatures() {
   return all;
 }
 
-// A number the program shows that is not one: "nan", "inf" as a word of its own.
-bool showsNonNumber(const Screen& s) {
+// A number the program shows that is not one: "nan", "inf" as a word of its own. What the
+// user typed may say so too (a long name overflows its prompt box while it is typed): a word
+// whose neighbours on the screen stand in the typed input is taken as typed.
+bool showsNonNumber(const Screen& s, const std::string& typed) {
   const std::string& t = s.text();
+  const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
-    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i])));
-    if (a != 'n' && a != 'i') continue;
     std::string w;
     for (std::size_t k = 0; k < 3; ++k)
       w += static_cast<char>(std::tolower(static_cast<unsigned char>(t[i + k])));
     if (w != "nan" && w != "inf") continue;
-    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
-    if ((i == 0 || !letter(t[i - 1])) && (i + 3 == t.size() || !letter(t[i + 3]))) return true;
+    if ((i > 0 && letter(t[i - 1])) || (i + 3 < t.size() && letter(t[i + 3]))) continue;
+    const std::size_t from = i > 0 ? i - 1 : i;
+    if (typed.find(t.substr(from, std::min<std::size_t>(t.size(), i + 4) - from)) ==
+        std::string::npos)
+      return true;
   }
   return false;
 }
@@ -767,6 +771,7 @@ DirectoryPlan choosePlan(Choices& c) {
   p.noTolerances = c.percent(5);
   p.catalog = static_cast<int>(c.weighted({85, 5, 5, 5}));
   p.specialReports = c.percent(5);
+  if (c.percent(5)) p.fileSizeLimit = c.between(0, 5000);
   return p;
 }
 
@@ -1596,7 +1601,7 @@ class Driver : public platform::HeadlessBackend {
     const bool results = context_ == Context::menu || context_ == Context::result ||
                          context_ == Context::columnView ||
                          (context_ == Context::anyKey && !screen_->rowHas(22, "*** "));
-    if (!nonNumberReported_ && results && showsNonNumber(*screen_)) {
+    if (!nonNumberReported_ && results && showsNonNumber(*screen_, r_.input)) {
       nonNumberReported_ = true;
       r_.problems.push_back("a number that is not one on the screen (" +
                             std::string(contextName(context_)) + "):\n" + screenText());
@@ -1650,6 +1655,32 @@ std::vector<std::string> chooseCommandLine(Choices& c, const std::vector<MatrixN
   }
 }
 
+// A file-size limit for the time of the run: writes beyond it fail as on a full disk (with
+// SIGXFSZ ignored, as the terminal program ignores it, so that a write fails instead).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(long bytes) : active_(bytes > 0) {
+    if (!active_) return;
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lim = old_;
+    lim.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    if (!active_) return;
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  bool active_;
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
 class CurrentDirectory {
  public:
   explicit CurrentDirectory(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
@@ -1700,6 +1731,7 @@ RunResult runOnce(const RunOptions& options, Choices& c, Choices& bulk) {
 
   {
     const CurrentDirectory cd(options.workDir);
+    const FileSizeLimit limit(plan.fileSizeLimit);
     platform::Backend* previous = &platform::backend();
     platform::installBackend(&driver);
     platform::resetConsole();
@@ -1730,8 +1762,36 @@ RunResult runOnce(const RunOptions& options, Choices& c, Choices& bulk) {
     }
     platform::installBackend(previous);
   }
+  // The printer gets plain text: printable characters and line ends.
+  for (const char ch : driver.printerText())
+    if ((static_cast<unsigned char>(ch) < 32 && ch != '\n') || ch == 127) {
+      r.problems.push_back("control character " + std::to_string(static_cast<unsigned char>(ch)) +
+                           " sent to the printer");
+      break;
+    }
   checkDirectory(before, takeSnapshot(options.workDir), r.problems, r.newFiles);
   if (!r.problems.empty()) r.end = RunResult::End::failed;
+  return r;
+}
+
+RunResult runFuzzInput(const std::uint8_t* data, std::size_t size, const fs::path& runDir,
+                       const fs::path& workDir) {
+  ByteChoices choices(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0);
+  RunOptions options;
+  options.runDir = runDir;
+  options.workDir = workDir;
+  options.maxActions = 2000;  // the input's length is the bound
+  options.rawBytes = size > 0 && (data[0] & 1) != 0;
+  // Files, matrix cells and long texts come from a generator seeded by the input, so that the
+  // rest of its bytes are the user's decisions.
+  std::seed_seq seed{choices.below(1u << 16)};
+  RandomChoices bulk(seed);
+  RunResult r = runOnce(options, choices, bulk);
+  if (r.slowestKeyMs > 1000 && r.slowestKeyCpuMs > 500) {
+    r.problems.push_back("a key waited " + std::to_string(r.slowestKeyMs) + " ms at " +
+                         r.slowestKeyScreen);
+    r.end = RunResult::End::failed;
+  }
   return r;
 }
 

@@ -78,6 +78,7 @@ struct DirectoryPlan {
   bool noTolerances = false;    // the three .ERR files removed: built-in defaults
   int catalog = 0;              // 0 listing every file, 1 missing, 2 garbage, 3 130 lines
   bool specialReports = false;  // POLYNOM.CAR a FIFO, EIGENVAL.UES a directory
+  long fileSizeLimit = 0;       // bytes a write may reach during the run (a full disk); 0 none
 };
 
 // Matrix files of the directory that the driver may type as names: name and order (0 for the
@@ -122,6 +123,12 @@ DirectoryPlan choosePlan(Choices& choices);
 // from `choices`, the bulk data (files, matrix cells, long texts) from `bulk`, which may be
 // the same source. The process's current directory is changed for the run and put back.
 RunResult runOnce(const RunOptions& options, Choices& choices, Choices& bulk);
+
+// One input of the libFuzzer target (fuzz/key_stream_fuzz.cpp), also replayed by the test
+// suite: byte 0 bit 0 picks raw mode, the next bytes seed the bulk data, the rest are the
+// decisions (or, in raw mode, after the first few decisions, the terminal's bytes).
+RunResult runFuzzInput(const std::uint8_t* data, std::size_t size,
+                       const std::filesystem::path& runDir, const std::filesystem::path& workDir);
 
 // Text of the run that the sanitizers' death report prints (set by runOnce while it runs).
 void setCrashNote(std::string note);

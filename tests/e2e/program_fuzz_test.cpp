@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -74,13 +75,12 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
 
   const std::size_t screens = program_fuzz::screenNames().size();
   std::vector<long> reachedBy(screens, 0);
-  long runs = 0, confirmed = 0, waiting = 0, keys = 0, bytes = 0, busy = 0;
+  long runs = 0, failed = 0, confirmed = 0, waiting = 0, keys = 0, bytes = 0, busy = 0;
   double slowest = 0, slowestCpu = 0;
   std::string slowestWhere;
   std::vector<std::string> failures;
   for (long run = only >= 0 ? only : 0;; ++run) {
     if (only >= 0 ? run > only : (seconds > 0 ? elapsed() >= seconds : run >= 60)) break;
-    if (failures.size() >= 5) break;
     std::seed_seq seq{seed, static_cast<unsigned>(run)};
     program_fuzz::RandomChoices choices(seq);
     const fs::path dir = freshDirectory();
@@ -124,10 +124,10 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
       std::string text = replay + ":\n";
       for (const std::string& p : problems) text += "  " + p + "\n";
       text += r.input + "\n";
-      if (!problems.empty())
-        failures.push_back(text);
-      else
+      if (problems.empty())
         std::printf("%s", text.c_str());
+      else if (++failed <= 10)  // the first ones in full; the long runs go on
+        failures.push_back(text);
     }
   }
   done = true;
@@ -143,9 +143,10 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
   }
   std::printf(
       "program fuzz: seed %u, %ld runs in %.0f s: %ld keys read, %ld bytes sent; %ld ended "
-      "through the End confirmation, %ld waiting for keys; screens reached %zu of %zu (%.0f%%); "
-      "slowest key %.1f ms (%.1f ms CPU, %s); %ld keys over %.0f ms with the CPU elsewhere\n",
-      seed, runs, elapsed(), keys, bytes, confirmed, waiting, reached, screens,
+      "through the End confirmation, %ld waiting for keys, %ld failed; screens reached %zu of "
+      "%zu (%.0f%%); slowest key %.1f ms (%.1f ms CPU, %s); %ld keys over %.0f ms with the CPU "
+      "elsewhere\n",
+      seed, runs, elapsed(), keys, bytes, confirmed, waiting, failed, reached, screens,
       100.0 * static_cast<double>(reached) / static_cast<double>(screens), slowest, slowestCpu,
       slowestWhere.c_str(), busy, kKeyBudgetMs);
   if (!unreached.empty()) std::printf("program fuzz: not reached:%s\n", unreached.c_str());
@@ -162,6 +163,34 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
     EXPECT_GE(reached * 10, screens * 7) << "unreached:" << unreached;
     EXPECT_GT(confirmed, 0);
   }
+}
+
+// The inputs of the libFuzzer target kept in fuzz/corpus_keys (seeds, and the inputs its runs
+// found that reach further) replay here the way the target runs them.
+TEST(ProgramFuzz, TheKeyStreamCorpusReplays) {
+  const fs::path corpus = fs::path(MCALC_SOURCE_DIR) / "fuzz/corpus_keys";
+  std::vector<fs::path> inputs;
+  for (const auto& e : fs::directory_iterator(corpus)) inputs.push_back(e.path());
+  std::sort(inputs.begin(), inputs.end());
+  ASSERT_FALSE(inputs.empty());
+  const std::size_t screens = program_fuzz::screenNames().size();
+  std::vector<bool> reached(screens, false);
+  for (const fs::path& input : inputs) {
+    std::ifstream in(input, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const fs::path dir = freshDirectory();
+    const RunResult r = program_fuzz::runFuzzInput(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), MCALC_RUN_DIR, dir);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    for (std::size_t i = 0; i < screens; ++i) reached[i] = reached[i] || r.reached[i];
+    std::string text;
+    for (const std::string& p : r.problems) text += "  " + p + "\n";
+    EXPECT_TRUE(r.problems.empty()) << input << ":\n" << text << r.input;
+  }
+  const auto count = std::count(reached.begin(), reached.end(), true);
+  std::printf("key stream corpus: %zu inputs, screens reached %ld of %zu\n", inputs.size(),
+              static_cast<long>(count), screens);
 }
 
 }  // namespace
