@@ -464,12 +464,22 @@ Real randomReal(Choices& c) {
   return mant;
 }
 
+// ±10^k or ±10^-k for k in lo..hi. Every choice is drawn in a statement of its own: operands of
+// one expression are evaluated in an order the compiler picks, and a run must be the same run
+// whichever compiler built it.
+Real powerOfTen(Choices& c, int lo, int hi, bool small) {
+  const int k = c.between(lo, hi);
+  const bool negative = c.percent(50);
+  const Real x = std::pow(10.0L, static_cast<Real>(small ? -k : k));
+  return negative ? -x : x;
+}
+
 Real extremeReal(Choices& c) {
   switch (c.weighted({3, 3, 2, 2, 1, 1, 1, 1})) {
     case 0:
-      return std::pow(10.0L, static_cast<Real>(c.between(100, 4900))) * (c.percent(50) ? -1 : 1);
+      return powerOfTen(c, 100, 4900, false);
     case 1:
-      return std::pow(10.0L, -static_cast<Real>(c.between(100, 4900))) * (c.percent(50) ? -1 : 1);
+      return powerOfTen(c, 100, 4900, true);
     case 2:
       return randomReal(c);
     case 3:
@@ -568,17 +578,11 @@ Grid makeMatrix(Kind kind, int n, Choices& c) {
       break;
     case Kind::huge:
       for (auto& r : g)
-        for (Real& x : r)
-          x = c.percent(70) ? std::pow(10.0L, static_cast<Real>(c.between(300, 4900))) *
-                                  (c.percent(50) ? -1 : 1)
-                            : c.between(-9, 9);
+        for (Real& x : r) x = c.percent(70) ? powerOfTen(c, 300, 4900, false) : c.between(-9, 9);
       break;
     case Kind::tiny:
       for (auto& r : g)
-        for (Real& x : r)
-          x = c.percent(70) ? std::pow(10.0L, -static_cast<Real>(c.between(300, 4940))) *
-                                  (c.percent(50) ? -1 : 1)
-                            : c.between(-9, 9);
+        for (Real& x : r) x = c.percent(70) ? powerOfTen(c, 300, 4940, true) : c.between(-9, 9);
       break;
     case Kind::mixedMagnitudes:
     case Kind::count:
@@ -806,7 +810,10 @@ std::vector<MatrixName> prepareDirectory(const fs::path& runDir, const fs::path&
     Matrix m = fromGrid(makeMatrix(chooseKind(c), n, c));
     if (c.percent(30)) fillOutside(m, c);
     std::string record = recordBytes(m);
-    if (c.percent(15)) patchCell(record, c.between(1, n), c.between(1, n), false);
+    if (c.percent(15)) {
+      const int i = c.between(1, n);
+      patchCell(record, i, c.between(1, n), false);
+    }
     if (c.percent(10)) record += std::string(static_cast<std::size_t>(c.between(1, 300)), 'x');
     const std::string name = "G" + std::to_string(k);
     writeFile(workDir / (name + ".MAT"), record);
@@ -1498,8 +1505,10 @@ class User {
         break;
       }
       case 8: {  // a parameterised sequence of any final byte
-        std::string b = "\x1B[" + std::to_string(c_.below(300)) + ";" +
-                        std::to_string(c_.below(16)) + static_cast<char>(0x40 + c_.below(63));
+        const unsigned first = c_.below(300);
+        const unsigned second = c_.below(16);
+        const char final = static_cast<char>(0x40 + c_.below(63));
+        std::string b = "\x1B[" + std::to_string(first) + ";" + std::to_string(second) + final;
         bytes(b);
         break;
       }

@@ -165,10 +165,17 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
   }
 }
 
-// The inputs of the libFuzzer target kept in fuzz/corpus_keys (seeds, and the inputs its runs
-// found that reach further) replay here the way the target runs them.
+// The inputs of the libFuzzer target kept in fuzz/corpus_keys (seeds, and inputs of its runs
+// that together reach every screen) replay here the way the target runs them.
+// MCALC_FUZZ_CORPUS replays another directory; with MCALC_FUZZ_REPORT the screens each input
+// reaches are written there (to choose the inputs worth keeping).
 TEST(ProgramFuzz, TheKeyStreamCorpusReplays) {
-  const fs::path corpus = fs::path(MCALC_SOURCE_DIR) / "fuzz/corpus_keys";
+  const char* other = std::getenv("MCALC_FUZZ_CORPUS");
+  const fs::path corpus =
+      other != nullptr ? fs::path(other) : fs::path(MCALC_SOURCE_DIR) / "fuzz/corpus_keys";
+  const char* reportPath = std::getenv("MCALC_FUZZ_REPORT");
+  std::ofstream report;
+  if (reportPath != nullptr) report.open(reportPath);
   std::vector<fs::path> inputs;
   for (const auto& e : fs::directory_iterator(corpus)) inputs.push_back(e.path());
   std::sort(inputs.begin(), inputs.end());
@@ -184,6 +191,12 @@ TEST(ProgramFuzz, TheKeyStreamCorpusReplays) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     for (std::size_t i = 0; i < screens; ++i) reached[i] = reached[i] || r.reached[i];
+    if (report.is_open()) {
+      report << input.filename().string() << "\t" << bytes.size();
+      for (std::size_t i = 0; i < screens; ++i)
+        if (r.reached[i]) report << "\t" << i;
+      report << "\n";
+    }
     std::string text;
     for (const std::string& p : r.problems) text += "  " + p + "\n";
     EXPECT_TRUE(r.problems.empty()) << input << ":\n" << text << r.input;
