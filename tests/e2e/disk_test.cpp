@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,48 @@ TEST(Disk, PickerOnALongAndHostileCatalog) {
   EXPECT_TRUE(holds(d, 1, " Matrix name? ")) << d.marks.at(1);
   EXPECT_TRUE(holds(d, 2, kReadingError)) << "Esc is the name, and no file";
   EXPECT_TRUE(holds(d, 3, kDialog));
+}
+
+}  // namespace
+
+namespace {
+
+// The loader looks only at the cells of rows x cols: a record whose other cells hold NaN and
+// infinities (a file from elsewhere) still works, and none of them ever reaches a screen or
+// the printer, whatever is opened, switched or transposed.
+TEST(Disk, CellsOutsideTheMatrixNeverShow) {
+  ScratchDir dir(true);
+  Matrix m;
+  for (auto& row : m.cells) row.fill(std::numeric_limits<Real>::quiet_NaN());
+  m.cells[19][20] = std::numeric_limits<Real>::infinity();
+  m.rows = m.cols = 3;
+  const Real values[] = {2, 1, 0, 1, 3, 1, 0, 1, 2};
+  for (int k = 0; k < 9; ++k) m.cell(k / 3 + 1, k % 3 + 1) = values[k];
+  writeRecord("ODD.MAT", m);
+  std::string keys;
+  for (const char* op :
+       {"0", "1", "2", "3", "4", "52<Enter>", "5-1<Enter>", "62ODD<Enter>", "63", "7", "8", "9"})
+    keys += std::string(op) + "<mark><F4><mark><F10><mark><Alt-P><F7>";
+  keys += "<Alt-T><mark>1<F8><mark><Alt-P>2<F8><mark>62ODD<Enter><mark><F5>y";
+  platform::HeadlessSession session(keys);
+  try {
+    shell::runProgram({"2", "ODD"});
+  } catch (const platform::ProgramEnded& e) {
+    EXPECT_EQ(e.code, 0);
+  } catch (const platform::ScriptExhausted&) {
+    ADD_FAILURE() << "the keys ran out";
+  }
+  // "nan" or "inf" as a word of its own, in any case ("Determinant" holds no such word).
+  const std::regex notANumber("(^|[^a-z])(nan|inf)([^a-z]|$)", std::regex::icase);
+  ASSERT_GE(session.backend().marks().size(), 40u);
+  for (const std::string& screen : session.backend().marks()) {
+    EXPECT_FALSE(std::regex_search(screen, notANumber)) << screen;
+    EXPECT_EQ(screen.find("RESULT OUT OF RANGE"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
+  }
+  const std::string& printed = session.backend().printerText();
+  EXPECT_NE(printed.find(" MATRIX M "), std::string::npos);
+  EXPECT_FALSE(std::regex_search(printed, notANumber)) << printed;
 }
 
 }  // namespace
