@@ -360,11 +360,12 @@ const std::vector<Signature>& signatures() {
   return all;
 }
 
-// A number the program shows that is not one: "nan", "inf" as a word of its own. What the
-// user typed may say so too (a long name overflows its prompt box while it is typed): a word
-// whose neighbours on the screen stand in the typed input is taken as typed.
-bool showsNonNumber(const Screen& s, const std::string& typed) {
-  const std::string& t = s.text();
+// A number the program shows that is not one: "nan", "inf" as a word of its own, in rows 1 to
+// `lastRow`. The rows below the results are left out: a long text typed into a prompt box
+// there overflows the box while it is typed, and may say anything.
+bool showsNonNumber(const Screen& s, int lastRow) {
+  const std::string_view t =
+      std::string_view(s.text()).substr(0, static_cast<std::size_t>(lastRow) * 80);
   const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
   for (std::size_t i = 0; i + 3 <= t.size(); ++i) {
     std::string w;
@@ -372,10 +373,7 @@ bool showsNonNumber(const Screen& s, const std::string& typed) {
       w += static_cast<char>(std::tolower(static_cast<unsigned char>(t[i + k])));
     if (w != "nan" && w != "inf") continue;
     if ((i > 0 && letter(t[i - 1])) || (i + 3 < t.size() && letter(t[i + 3]))) continue;
-    const std::size_t from = i > 0 ? i - 1 : i;
-    if (typed.find(t.substr(from, std::min<std::size_t>(t.size(), i + 4) - from)) ==
-        std::string::npos)
-      return true;
+    return true;
   }
   return false;
 }
@@ -1607,10 +1605,12 @@ class Driver : public platform::HeadlessBackend {
       if (!r_.reached[i] && (sigs[i].contexts & here) != 0 && sigs[i].seen(*screen_))
         r_.reached[i] = true;
     // Only where results are shown: prompts, error boxes and the entry echo what was typed.
-    const bool results = context_ == Context::menu || context_ == Context::result ||
-                         context_ == Context::columnView ||
+    // The menu shows M in rows 3-9 (below them the value-of-n and name boxes may overflow);
+    // the result screens, column views and page pauses show results in rows 1-20.
+    const bool results = context_ == Context::result || context_ == Context::columnView ||
                          (context_ == Context::anyKey && !screen_->rowHas(22, "*** "));
-    if (!nonNumberReported_ && results && showsNonNumber(*screen_, r_.input)) {
+    const int lastRow = context_ == Context::menu ? 10 : results ? 20 : 0;
+    if (!nonNumberReported_ && lastRow > 0 && showsNonNumber(*screen_, lastRow)) {
       nonNumberReported_ = true;
       r_.problems.push_back("a number that is not one on the screen (" +
                             std::string(contextName(context_)) + "):\n" + screenText());
