@@ -205,7 +205,9 @@ TEST(ProgramFuzz, TheKeyStreamCorpusReplays) {
   std::printf("key stream corpus: %zu inputs, screens reached %ld of %zu\n", inputs.size(),
               static_cast<long>(count), screens);
   // The kept inputs were chosen to reach every screen together.
-  if (other == nullptr) EXPECT_GE(static_cast<std::size_t>(count) * 10, screens * 9);
+  if (other == nullptr) {
+    EXPECT_GE(static_cast<std::size_t>(count) * 10, screens * 9);
+  }
 }
 
 }  // namespace
