@@ -1230,15 +1230,9 @@ class User {
       keys("ROTATE2<Enter>");
       return;
     }
-    const std::string n = nameToLoad();
-    answer(n);
-    if (nameOrder_ > 0) {
-      if (inP_) {
-        // P keeps M's order in the user's mind; a file of another order is error 7.
-      } else {
-        mOrder = nameOrder_;
-      }
-    }
+    answer(nameToLoad());
+    // A loaded M has the file's order; a P of another order than M is refused (error 7).
+    if (nameOrder_ > 0 && !inP_) mOrder = nameOrder_;
   }
 
   void saveName() {
