@@ -45,6 +45,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool replaceFile(const std::string& path, std::string_view bytes) {
+  // rename() would replace a read-only file without asking, and would put a regular file in
+  // place of a FIFO, a device or a socket of that name (a report piped elsewhere through a
+  // FIFO would lose its reader): refuse both, as their creation fails.
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) return false;
   // The temporary file lives in the target's directory so that rename() stays on one file
   // system and is atomic.
   std::string tmpl = path + ".XXXXXX";
@@ -53,8 +59,7 @@ bool replaceFile(const std::string& path, std::string_view bytes) {
   const int fd = ::mkstemp(name.data());
   if (fd < 0) return false;
   // Keep the permissions of an existing file; a new one gets the usual 0666 & ~umask.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (exists) {
     ::fchmod(fd, st.st_mode & 07777);
   } else {
     const mode_t mask = ::umask(0);

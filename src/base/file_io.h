@@ -15,8 +15,9 @@ namespace base {
 std::FILE* openRegularFile(const std::string& path);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`. False when any step fails; `path` is then exactly as it was and no temporary file
-// is left behind.
+// `path`. False when any step fails, and at once when `path` is read-only (no write bit) or
+// not a regular file (FIFO, device, directory); `path` is then exactly as it was and no
+// temporary file is left behind.
 bool replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace base

@@ -3,8 +3,6 @@
 // failed save never destroys the file it was meant to replace.
 #include "base/matrix_file.h"
 
-#include <sys/stat.h>
-
 #include "base/file_io.h"
 #include "base/file_names.h"
 
@@ -44,11 +42,6 @@ MatrixFileStatus readMatrixFile(const std::string& path, Matrix& m) {
 }
 
 bool writeMatrixFile(const std::string& path, const Matrix& m) {
-  // rename() would replace a read-only file without asking, and would put a regular file in
-  // place of a FIFO, a device or a socket of that name: refuse both, as their creation fails.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))
-    return false;
   MatrixBytes bytes{};
   matrixToBytes(m, bytes);
   return replaceFile(path,

@@ -74,4 +74,21 @@ TEST_F(FileIo, FailedReplaceKeepsTheOldFile) {
   EXPECT_EQ(entries(), 2u);  // KEEP and ADIR only
 }
 
+// What is no regular file, or has no write bit, is not replaced: the rename would succeed (for
+// root even on a read-only file) and put a regular file in place of a report's FIFO.
+TEST_F(FileIo, ReplaceLeavesFifosDevicesAndReadOnlyFiles) {
+  ASSERT_EQ(::mkfifo(path("POLYNOM.CAR").c_str(), 0600), 0);
+  EXPECT_FALSE(base::replaceFile(path("POLYNOM.CAR"), "report"));
+  EXPECT_TRUE(fs::is_fifo(path("POLYNOM.CAR")));
+  fs::create_symlink("/dev/null", path("NULL"));
+  EXPECT_FALSE(base::replaceFile(path("NULL"), "report"));
+  EXPECT_TRUE(fs::is_symlink(path("NULL")));
+  const std::string ro = path("EIGENVAL.UES");
+  std::ofstream(ro) << "old";
+  ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+  EXPECT_FALSE(base::replaceFile(ro, "new"));
+  EXPECT_EQ(contents(ro), "old");
+  EXPECT_EQ(entries(), 3u);  // no temporary file left
+}
+
 }  // namespace
