@@ -53,7 +53,7 @@ void runTriangularScreen(const ScreenContext& ctx);   // 2
 void runPowerScreen(const ScreenContext& ctx);        // 5
 void runSimilarScreen(const ScreenContext& ctx);      // 6
 
-// The spectral screens (spectral_screens.cpp).
+// The eigenvalue screens (eigenvalue_screens.cpp).
 void runEigenvalueScreen(const ScreenContext& ctx);      // 3
 void runCharPolynomialScreen(const ScreenContext& ctx);  // 4
 void runMinimalScreen(const ScreenContext& ctx);         // 7
@@ -158,7 +158,7 @@ class ResultScreen {
   }
 
   // The spectral results through the cache, in their order: slot 4, then 3, then 7, each
-  // with its status text unless the cache holds it (spectral_screens.cpp). False when the
+  // with its status text unless the cache holds it (eigenvalue_screens.cpp). False when the
   // result cannot be had, with nothing shown: the characteristic polynomial holds a value that
   // is not finite (no eigenvalues are computed from it), or, for the minimal polynomial, the
   // eigenvalue list is incomplete. `status` replaces the eigenvalues' status text.

@@ -1,5 +1,5 @@
-// spectral/config.cpp: the spectral module's tolerances, LINALG.ERR records 1-2, read once at
-// start-up.
+// The eigenvalue module's two tolerances, the first two records of LINALG.ERR, read once at
+// start-up: how close two roots are to count as one eigenvalue, and the minimal-polynomial test.
 #include "spectral/config.h"
 
 #include "base/data_files.h"

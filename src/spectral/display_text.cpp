@@ -1,3 +1,5 @@
+// How the polynomial and eigenvalue views write one number: the width and decimals its size
+// asks for, in decimal or rational text, and scientific text beyond the size limit.
 #include "screen/number_text.h"
 #include "spectral/internal.h"
 

@@ -26,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "screen/dialogs.h"
 #include "shell/program.h"
 
 #if defined(__has_include)
@@ -329,21 +330,8 @@ std::vector<Signature> makeSignatures() {
   text("notice: no real eigenvalues small", "NO REAL EIGENVALUES ");
   text("notice: no real eigenvalues large", "THERE ARE NOT REAL EIGENVALUES");
   text("notice: result out of range", "RESULT OUT OF RANGE");
-  static const char* const errors[] = {
-      "*** WRITING ERROR *** ",
-      "*** READING ERROR *** ",
-      "*** ERROR: File not found (MAT) ***",
-      "*** ERROR: Integer number espected ***",
-      "*** ERROR: Invalid value ***",
-      "*** ERROR: Invalid character in file name ***",
-      "*** ERROR: Different matrices orders ***",
-      "*** ERROR: I can't calculate Jordan form in this case ***",
-      "*** ERROR: I can't calculate the basis in this case ***",
-      "*** ERROR: The P matrix has no inverse ***",
-      "*** ERROR: Printer not ready ***",
-  };
   for (int code = 1; code <= 11; ++code) {
-    const std::string t = errors[code - 1];
+    const std::string t(screen::errorText(code));
     add("error " + std::to_string(code), [t](const Screen& s) { return s.rowHas(22, t); });
   }
   add("entry error: zero denominator",

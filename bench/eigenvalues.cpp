@@ -1,16 +1,15 @@
-// What the spectral screens make the user wait for, at orders 5, 10 and 20: the characteristic
+// What the eigenvalue screens make the user wait for, at orders 5, 10 and 20: the characteristic
 // polynomial alone (integer cells as the generator draws them, and one-decimal cells), the
 // eigenvalues (polynomial, roots, polishing) and the whole chain behind the screens
 // (polynomial, eigenvalues, minimal polynomial, every real eigenspace). Each benchmark cycles
 // through 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
-#include "spectral/spectral.h"
-
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "base/matrix.h"
+#include "spectral/spectral.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ void wholeChain(benchmark::State& state) {
   }
 }
 
-// The parts of the eigenvalue figure at order 20: the exact polynomial alone, and the roots.
+// The two shares of the eigenvalue figure at order 20: the exact polynomial alone, and the roots.
 void exactPolynomial(benchmark::State& state) {
   const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), Cells::integers);
   std::size_t k = 0;

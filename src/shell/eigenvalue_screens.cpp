@@ -1,6 +1,6 @@
 // The result screens of operations 3, 4, 7 and 8 in both layouts: the eigenvalues, the
 // characteristic polynomial with its factored form, the minimal polynomial with the verdict on
-// diagonalization, and the real eigenvectors. The spectral module computes and draws; these
+// diagonalization, and the real eigenvectors. The eigenvalue module computes and draws; these
 // screens fetch its results through the cache, choose the view settings and add the keys of
 // their own (report files, F10, the large layout's rational views).
 //
@@ -296,7 +296,7 @@ class MinimalScreen final : public SpectralScreen {
   }
 
   bool show() override {
-    // Every eigenvalue takes part in the minimal polynomial: without all of them neither the
+    // Every eigenvalue has a factor in the minimal polynomial: without all of them neither the
     // polynomial nor the verdict is known.
     if (eigenvalues().incomplete) {
       writeIncompleteStatus();
