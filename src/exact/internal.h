@@ -1,0 +1,114 @@
+// exact/internal.h: the FLINT and Arb side of the exact module, shared by its files and their
+// tests: the matrix as integers over one common denominator, the cell rule, the linear algebra
+// over Q (ranks of f(M)^t, null spaces, Jordan chains) and the numeric vectors of the exact
+// dimension for irrational roots.
+#pragma once
+
+#include <flint/fmpq.h>
+#include <flint/fmpq_mat.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+#include <flint/fmpz_poly.h>
+
+#include <array>
+#include <cstdint>
+
+#include "base/matrix.h"
+#include "base/real.h"
+#include "exact/exact.h"
+
+namespace exact::internal {
+
+// Owning wrappers: FLINT's types are arrays that need init and clear.
+struct Fmpz {
+  fmpz_t v;
+  Fmpz() { fmpz_init(v); }
+  ~Fmpz() { fmpz_clear(v); }
+  Fmpz(const Fmpz&) = delete;
+  Fmpz& operator=(const Fmpz&) = delete;
+};
+struct Fmpq {
+  fmpq_t v;
+  Fmpq() { fmpq_init(v); }
+  ~Fmpq() { fmpq_clear(v); }
+  Fmpq(const Fmpq&) = delete;
+  Fmpq& operator=(const Fmpq&) = delete;
+};
+struct FmpzPoly {
+  fmpz_poly_t v;
+  FmpzPoly() { fmpz_poly_init(v); }
+  ~FmpzPoly() { fmpz_poly_clear(v); }
+  FmpzPoly(const FmpzPoly&) = delete;
+  FmpzPoly& operator=(const FmpzPoly&) = delete;
+};
+struct FmpzMat {
+  fmpz_mat_t v;
+  FmpzMat(long r, long c) { fmpz_mat_init(v, r, c); }
+  ~FmpzMat() { fmpz_mat_clear(v); }
+  FmpzMat(const FmpzMat&) = delete;
+  FmpzMat& operator=(const FmpzMat&) = delete;
+};
+struct FmpqMat {
+  fmpq_mat_t v;
+  FmpqMat(long r, long c) { fmpq_mat_init(v, r, c); }
+  ~FmpqMat() { fmpq_mat_clear(v); }
+  FmpqMat(const FmpqMat&) = delete;
+  FmpqMat& operator=(const FmpqMat&) = delete;
+};
+
+// M = a / den exactly: a an n x n integer matrix, den > 0 the least common denominator of the
+// cells.
+struct ExactMatrix {
+  int n = 0;
+  FmpzMat a{kMaxOrder, kMaxOrder};  // only the leading n x n block is used
+  Fmpz den;
+};
+
+// The exact value of a finite cell: the simplest fraction whose rounding to Real is x when one
+// with a denominator up to kMaxCellDenominator exists, else x's exact binary value.
+constexpr long kMaxCellDenominator = 1L << 20;
+void exactCell(Real x, fmpq_t out);
+// False when a cell is not finite or the exact form exceeds the size budget.
+bool exactMatrix(const Matrix& m, ExactMatrix& out);
+
+// The nearest Real to an exact rational (ties to even); +-inf beyond the range.
+Real nearestReal(const fmpq_t q);
+Real nearestReal(const fmpz_t z);
+
+// --- Linear algebra over Q (linear.cpp).
+
+// den^d f(M) as an integer matrix (d = deg f): the same rank as f(M) and its powers.
+void scaledEvaluation(const ExactMatrix& m, const fmpz_poly_t f, fmpz_mat_t out);
+// nullity[t] = nullity of f(M)^t for t = 0..(the exponent e), stopping at the first t whose
+// nullity reaches target (= deg f times its multiplicity); nullity[t] for t > e is left as
+// nullity[e]. Returns e, or 0 when the target is not reached by t = n (not possible for a
+// factor of the characteristic polynomial).
+int nullities(const ExactMatrix& m, const fmpz_poly_t f, int target,
+              std::array<std::uint8_t, kMaxOrder + 1>& nullity);
+
+// A basis of the null space of M - lambda I, in the form the linear-system solver gives: the
+// reduced row echelon form's free unknowns set to 1 in turn (the others 0), the pivot unknowns
+// solved. Rows of `basis` (dimension x n) exact; returns the dimension.
+int rationalEigenspace(const ExactMatrix& m, const fmpq_t lambda, fmpq_mat_t basis);
+
+// Jordan chains of the rational eigenvalue lambda: blockCount[s] chains of length s for
+// s = e..1, as rows (n columns), per chain the eigenvector A^(s-1) v first and the top v last,
+// A = M - lambda I; together independent, so that with Q their columns M Q = Q J exactly.
+// `chains` has (sum of s * blockCount[s]) rows. False only when the counts do not fit M.
+bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
+                          const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
+                          fmpq_mat_t chains);
+
+// --- Numeric vectors of the exact dimension (numeric.cpp), for an irrational real root.
+
+// `dimension` vectors spanning the null space of m - lambda I, the rank taken as
+// n - dimension (elimination with complete pivoting: the smallest pivots are the zeros).
+int numericEigenspace(const Matrix& m, Real lambda, int dimension, Vectors& vectors);
+// Jordan chains of lambda with the given block counts (nullities known exactly: nullity[t] of
+// (M - lambda I)^t), appended as rows of p as rationalJordanChains orders them. False when the
+// chains found are not independent.
+bool numericJordanChains(const Matrix& m, Real lambda, int e,
+                         const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
+                         const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p);
+
+}  // namespace exact::internal
