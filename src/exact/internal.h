@@ -9,6 +9,7 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/fmpz_poly.h>
+#include <arf.h>
 
 #include <array>
 #include <cstdint>
@@ -56,12 +57,15 @@ struct FmpqMat {
   FmpqMat& operator=(const FmpqMat&) = delete;
 };
 
-// M = a / den exactly: a an n x n integer matrix, den > 0 the least common denominator of the
-// cells.
+// M = 2^shift a / den exactly: a an n x n integer matrix, den > 0. The power of two common to
+// the cells is kept apart, so a matrix of huge or tiny cells keeps small integers; ranks, null
+// spaces and chains do not depend on it, and the linear algebra below works on M' = a / den
+// (eigenvalues of M' are those of M divided by 2^shift).
 struct ExactMatrix {
   int n = 0;
   FmpzMat a{kMaxOrder, kMaxOrder};  // only the leading n x n block is used
   Fmpz den;
+  long shift = 0;
 };
 
 // The exact value of a finite cell: the simplest fraction whose rounding to Real is x when one
@@ -71,9 +75,10 @@ void exactCell(Real x, fmpq_t out);
 // False when a cell is not finite or the exact form exceeds the size budget.
 bool exactMatrix(const Matrix& m, ExactMatrix& out);
 
-// The nearest Real to an exact rational (ties to even); +-inf beyond the range.
-Real nearestReal(const fmpq_t q);
-Real nearestReal(const fmpz_t z);
+// The nearest Real to an exact value (ties to even), times 2^shift; +-inf beyond the range,
+// subnormals rounded once at their own precision.
+Real nearestReal(const fmpq_t q, long shift = 0);
+Real nearestReal(const fmpz_t z, long shift = 0);
 
 // --- Linear algebra over Q (linear.cpp).
 

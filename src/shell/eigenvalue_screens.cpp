@@ -354,8 +354,8 @@ class EigenvectorScreen final : public SpectralScreen {
   bool compute() override {
     if (!needEigenvalues()) return true;
     for (int i = 0; i < realCount(); ++i)
-      (*bases_)[static_cast<std::size_t>(i)] = spectral::computeEigenspace(
-          mCopy(), eigenvalues().real[static_cast<std::size_t>(i)].value);
+      (*bases_)[static_cast<std::size_t>(i)] =
+          spectral::computeEigenspace(mCopy(), eigenvalues(), i);
     return true;
   }
 
@@ -436,7 +436,7 @@ bool ResultScreen::needEigenvalues(std::string_view status) {
   if (!needCharPolynomial()) return false;
   if (status.empty()) status = statusText(StatusText::Eigenvalues, large_);
   return computeSlot(kSlotEigenvalues, status, [this] {
-    cache().eigenvalueList = spectral::computeEigenvalues(cache().charPolynomial);
+    cache().eigenvalueList = spectral::computeEigenvalues(mCopy(), cache().charPolynomial);
     return true;
   });
 }

@@ -119,4 +119,9 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
   return f.list;
 }
 
+EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p) {
+  (void)m;
+  return computeEigenvalues(p);
+}
+
 }  // namespace spectral

@@ -52,6 +52,11 @@ EigenspaceBasis computeEigenspace(const Matrix& m, Real lambda) {
   return b;
 }
 
+EigenspaceBasis computeEigenspace(const Matrix& m, const EigenvalueList& l, int index) {
+  if (index < 0 || index >= l.realCount || index >= kMaxReal) return EigenspaceBasis{};
+  return computeEigenspace(m, l.real[static_cast<std::size_t>(index)].value);
+}
+
 void eigenvectorPause(bool last, int power) {
   const bool large = power >= kLargeFrom;
   platform::setColours(7, 0);

@@ -22,9 +22,17 @@ using equation::Polynomial;
 constexpr int kMaxReal = 20;     // distinct real eigenvalues
 constexpr int kMaxComplex = 10;  // distinct conjugate pairs
 
+// How an eigenvalue is known: exact when it is a rational number (an integer or a fraction),
+// algebraic when it is a root of an irreducible factor over Q of degree 2 or more (a value
+// within its certified errorBound), numeric when the exact analysis did not take the matrix.
+enum class Exactness : std::uint8_t { numeric, rational, algebraic };
+
 struct RealEigenvalue {
   Real value = 0;
   std::uint8_t multiplicity = 0;
+  Exactness exactness = Exactness::numeric;
+  std::uint8_t factor = 0;  // algebraic and rational entries: index of the irreducible factor
+  Real errorBound = 0;      // certified bound of the distance to the exact value
 };
 
 // One conjugate pair re +- im i, stored with im > 0; multiplicity counts the upper roots only,
@@ -33,6 +41,9 @@ struct ComplexEigenvalue {
   Real re = 0;
   Real im = 0;
   std::uint8_t multiplicity = 0;
+  Exactness exactness = Exactness::numeric;
+  std::uint8_t factor = 0;
+  Real errorBound = 0;
 };
 
 // The distinct eigenvalues in the order the root finder delivered their first root, real
@@ -48,6 +59,10 @@ struct EigenvalueList {
   std::array<RealEigenvalue, kMaxReal> real{};
   std::array<ComplexEigenvalue, kMaxComplex> complex{};
   bool incomplete = false;
+  // Set when the list comes from the exact analysis of the matrix: multiplicities are exact and
+  // every value is certified; the minimal polynomial, eigenspaces and Jordan structure of the
+  // same matrix are then decided exactly too.
+  bool exact = false;
 
   int count() const { return realCount + complexCount; }
   // Real multiplicities plus twice the complex ones: the number of roots the list accounts for.
@@ -89,6 +104,9 @@ Polynomial hessenbergPolynomial(const Matrix& m);
 // solvePolynomial (normal limits, then extended ones when unsolved), snapped, folded within
 // epsEigenvalue, then polished on p. Never reports an error; see `incomplete`.
 EigenvalueList computeEigenvalues(const Polynomial& p);
+// The eigenvalues of m, whose characteristic polynomial is p: from the exact analysis of m
+// when it takes m (never incomplete then), otherwise computeEigenvalues(p).
+EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p);
 
 // --- Minimal polynomial.
 // True when the product of the factors (x - lambda)^e and (x^2 - 2a x + a^2 + b^2)^e, evaluated
@@ -108,6 +126,9 @@ struct EigenspaceBasis {
 };
 
 EigenspaceBasis computeEigenspace(const Matrix& m, Real lambda);
+// The eigenspace of the real entry `index` of l, the eigenvalue list of m: of the exact
+// dimension when l is exact, otherwise computeEigenspace(m, value).
+EigenspaceBasis computeEigenspace(const Matrix& m, const EigenvalueList& l, int index);
 // Heading with lambda and the dimension, then every vector, to s.toScreen's target. s.power is
 // the order of M (it picks the layout), s.lastGroup is set for the last real eigenvalue.
 void showEigenspace(const EigenspaceBasis& b, Real lambda, const DisplaySettings& s);

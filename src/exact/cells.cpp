@@ -1,0 +1,117 @@
+// The matrix as exact rationals. A typed 0.1 is stored as the Real nearest to 1/10, so the cell
+// is taken as the simplest fraction that rounds to it (when one of modest size exists); other
+// cells, results of earlier computations above all, are taken as their exact binary value.
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "exact/internal.h"
+
+static_assert(LDBL_MANT_DIG == 64, "Real is the x87 80-bit format");
+
+namespace exact::internal {
+namespace {
+
+constexpr int kMantissaBits = 64;
+constexpr long kMinExponent = LDBL_MIN_EXP - 1;  // -16382: the exponent of the smallest normal
+constexpr long kMaxExponent = LDBL_MAX_EXP - 1;  // 16383
+
+// x = mant * 2^exp exactly, mant a signed integer of at most 64 bits.
+void binaryValue(Real x, fmpz_t mant, long& exp) {
+  int e = 0;
+  const Real f = std::frexp(std::fabs(x), &e);  // f in [0.5, 1)
+  const auto m = static_cast<std::uint64_t>(std::ldexp(f, kMantissaBits));
+  fmpz_set_ui(mant, m);
+  if (x < 0) fmpz_neg(mant, mant);
+  exp = e - kMantissaBits;
+}
+
+// An arf with at most 64 significant bits, scaled by 2^shift, as a Real.
+Real arfToReal(const arf_t r, long shift) {
+  if (arf_is_zero(r)) return 0;
+  Fmpz man, e;
+  arf_get_fmpz_2exp(man.v, e.v, r);
+  if (!fmpz_fits_si(e.v)) return fmpz_sgn(e.v) > 0 ? (fmpz_sgn(man.v) < 0 ? -HUGE_VALL : HUGE_VALL)
+                                                  : (fmpz_sgn(man.v) < 0 ? -0.0L : 0.0L);
+  const long exp = fmpz_get_si(e.v) + shift;
+  const bool negative = fmpz_sgn(man.v) < 0;
+  fmpz_abs(man.v, man.v);
+  const long top = exp + static_cast<long>(fmpz_bits(man.v)) - 1;
+  if (top > kMaxExponent) return negative ? -HUGE_VALL : HUGE_VALL;
+  const Real m = static_cast<Real>(fmpz_get_ui(man.v));
+  const Real v = std::ldexp(m, static_cast<int>(exp < -20000 ? -20000 : exp));
+  return negative ? -v : v;
+}
+
+struct ArfHolder {
+  arf_t v;
+  ArfHolder() { arf_init(v); }
+  ~ArfHolder() { arf_clear(v); }
+  ArfHolder(const ArfHolder&) = delete;
+  ArfHolder& operator=(const ArfHolder&) = delete;
+};
+
+// The exact binary value of a finite x.
+void binaryExact(Real x, fmpq_t out) {
+  Fmpz mant, one;
+  long exp = 0;
+  binaryValue(x, mant.v, exp);
+  fmpz_one(one.v);
+  fmpq_set_fmpz_frac(out, mant.v, one.v);
+  if (exp >= 0)
+    fmpq_mul_2exp(out, out, static_cast<ulong>(exp));
+  else
+    fmpq_div_2exp(out, out, static_cast<ulong>(-exp));
+}
+
+// Rounds the exact value given by `round` (which rounds to `prec` bits) to the nearest Real.
+template <class Round>
+Real roundToReal(Round round, long shift) {
+  ArfHolder r;
+  round(r.v, kMantissaBits);
+  if (arf_is_zero(r.v)) return 0;
+  const long top = arf_abs_bound_lt_2exp_si(r.v) - 1 + shift;
+  if (top < kMinExponent) {
+    // Subnormal: round once more from the exact value at the precision left there.
+    const long prec = kMantissaBits - (kMinExponent - top);
+    if (prec < 1) return arf_sgn(r.v) < 0 ? -0.0L : 0.0L;
+    round(r.v, prec);
+  }
+  return arfToReal(r.v, shift);
+}
+
+}  // namespace
+
+Real nearestReal(const fmpq_t q, long shift) {
+  return roundToReal(
+      [&](arf_t r, long prec) {
+        arf_fmpz_div_fmpz(r, fmpq_numref(q), fmpq_denref(q), prec, ARF_RND_NEAR);
+      },
+      shift);
+}
+
+Real nearestReal(const fmpz_t z, long shift) {
+  return roundToReal([&](arf_t r, long prec) { arf_set_round_fmpz(r, z, prec, ARF_RND_NEAR); },
+                     shift);
+}
+
+void exactCell(Real x, fmpq_t out) {
+  binaryExact(x, out);
+  if (x == std::trunc(x)) return;  // integers stay themselves
+  // Every real strictly between the midpoints to the neighbouring Reals rounds to x.
+  const Real below = std::nextafter(x, -HUGE_VALL), above = std::nextafter(x, HUGE_VALL);
+  Fmpq lo, hi, mid;
+  binaryExact(below, lo.v);
+  binaryExact(above, hi.v);
+  fmpq_add(lo.v, lo.v, out);
+  fmpq_div_2exp(lo.v, lo.v, 1);
+  fmpq_add(hi.v, hi.v, out);
+  fmpq_div_2exp(hi.v, hi.v, 1);
+  fmpq_simplest_between(mid.v, lo.v, hi.v);
+  if (fmpz_cmp_si(fmpq_denref(mid.v), kMaxCellDenominator) > 0) return;
+  // The interval is open at both ends: a midpoint is a tie, which may round away from x.
+  if (fmpq_equal(mid.v, lo.v) || fmpq_equal(mid.v, hi.v)) return;
+  fmpq_set(out, mid.v);
+}
+
+}  // namespace exact::internal
