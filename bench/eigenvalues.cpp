@@ -9,18 +9,19 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "jordan/jordan.h"
 #include "spectral/spectral.h"
 
 namespace {
 
-enum class Cells { integers, decimals };
+enum class Cells { integers, decimals, fractions };
 
 // Integer cells drawn like the program's generator (range 9 up to order 5, 3 from order 10,
 // 5 between); decimal cells -9.9..9.9 in steps of 0.1.
 std::vector<Matrix> samples(int n, Cells cells) {
-  std::mt19937_64 g(77 + n + (cells == Cells::decimals ? 1000 : 0));
+  std::mt19937_64 g(77 + n + 1000 * static_cast<int>(cells));
   const int range = n <= 5 ? 9 : n >= 10 ? 3 : 5;
-  std::uniform_int_distribution<int> draw(0, range - 1), tenths(-99, 99);
+  std::uniform_int_distribution<int> draw(0, range - 1), tenths(-99, 99), num(-12, 12), den(1, 12);
   std::vector<Matrix> out(16);
   for (Matrix& m : out) {
     m.rows = m.cols = static_cast<std::uint8_t>(n);
@@ -28,6 +29,9 @@ std::vector<Matrix> samples(int n, Cells cells) {
       for (int j = 1; j <= n; ++j) {
         if (cells == Cells::decimals) {
           m.cell(i, j) = tenths(g) / 10.0L;
+        } else if (cells == Cells::fractions) {
+          const int p = num(g);
+          m.cell(i, j) = static_cast<Real>(p) / den(g);
         } else {
           const int s = draw(g), v = draw(g);
           m.cell(i, j) = (s % 2 == 1 && v != 0) ? -v : v;
@@ -51,7 +55,7 @@ void eigenvalues(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     const equation::Polynomial p = spectral::characteristicPolynomial(ms[k++ % ms.size()]);
-    benchmark::DoNotOptimize(spectral::computeEigenvalues(p));
+    benchmark::DoNotOptimize(spectral::computeEigenvalues(ms[(k - 1) % ms.size()], p));
   }
 }
 
@@ -62,12 +66,20 @@ void wholeChain(benchmark::State& state) {
   for (auto _ : state) {
     const Matrix& m = ms[k++ % ms.size()];
     const equation::Polynomial p = spectral::characteristicPolynomial(m);
-    const spectral::EigenvalueList l = spectral::computeEigenvalues(p);
+    const spectral::EigenvalueList l = spectral::computeEigenvalues(m, p);
     spectral::Exponents e{};
     spectral::minimalPolynomialExponents(m, l, e);
     benchmark::DoNotOptimize(e);
     for (int r = 0; r < l.realCount; ++r)
-      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l.real[r].value));
+      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l, r));
+    jordan::JordanStructure s;
+    if (jordan::analyseJordanBlocks(m, l, e, s) == jordan::Refusal::none) {
+      benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
+      Matrix basis;
+      bool ok = false;
+      if (l.complexCount == 0) jordan::buildJordanBasis(m, s, e, basis, ok);
+      benchmark::DoNotOptimize(basis);
+    }
   }
 }
 
@@ -100,3 +112,4 @@ BENCHMARK(charPolynomial<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(bench
 BENCHMARK(eigenvalues)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeChain<Cells::fractions>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);

@@ -64,6 +64,22 @@ void binaryExact(Real x, fmpq_t out) {
     fmpq_div_2exp(out, out, static_cast<ulong>(-exp));
 }
 
+}  // namespace
+
+void realToArf(Real x, arf_t out) {
+  if (x == 0 || !std::isfinite(x)) {
+    arf_zero(out);
+    return;
+  }
+  Fmpz mant, e;
+  long exp = 0;
+  binaryValue(x, mant.v, exp);
+  fmpz_set_si(e.v, exp);
+  arf_set_fmpz_2exp(out, mant.v, e.v);
+}
+
+namespace {
+
 // Rounds the exact value given by `round` (which rounds to `prec` bits) to the nearest Real.
 template <class Round>
 Real roundToReal(Round round, long shift) {
@@ -95,6 +111,18 @@ Real nearestReal(const fmpz_t z, long shift) {
                      shift);
 }
 
+Real nearestReal(const arf_t x, long shift) {
+  return roundToReal([&](arf_t r, long prec) { arf_set_round(r, x, prec, ARF_RND_NEAR); }, shift);
+}
+
+Real upperReal(const arf_t x) {
+  ArfHolder r;
+  arf_set_round(r.v, x, kMantissaBits, ARF_RND_UP);
+  const Real v = arfToReal(r.v, 0);
+  // A value below the normal range is bounded by the smallest normal.
+  return arf_sgn(r.v) > 0 && v < LDBL_MIN ? LDBL_MIN : v;
+}
+
 void exactCell(Real x, fmpq_t out) {
   binaryExact(x, out);
   if (x == std::trunc(x)) return;  // integers stay themselves
@@ -112,6 +140,46 @@ void exactCell(Real x, fmpq_t out) {
   // The interval is open at both ends: a midpoint is a tie, which may round away from x.
   if (fmpq_equal(mid.v, lo.v) || fmpq_equal(mid.v, hi.v)) return;
   fmpq_set(out, mid.v);
+}
+
+bool exactMatrix(const Matrix& m, ExactMatrix& out) {
+  const int n = m.rows;
+  if (n < 1 || n > kMaxOrder || m.cols != m.rows) return false;
+  std::array<std::array<Fmpq, kMaxOrder>, kMaxOrder> q;
+  bool any = false;
+  long shift = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const Real x = m.cells[i][j];
+      if (!std::isfinite(x)) return false;
+      exactCell(x, q[i][j].v);
+      if (fmpq_is_zero(q[i][j].v)) continue;
+      const long v = static_cast<long>(fmpz_val2(fmpq_numref(q[i][j].v))) -
+                     static_cast<long>(fmpz_val2(fmpq_denref(q[i][j].v)));
+      if (!any || v < shift) shift = v;
+      any = true;
+    }
+  // Cells over 2^shift have odd denominators; their common one is den.
+  fmpz_one(out.den.v);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      fmpq_t& c = q[i][j].v;
+      if (shift > 0) fmpq_div_2exp(c, c, static_cast<ulong>(shift));
+      if (shift < 0) fmpq_mul_2exp(c, c, static_cast<ulong>(-shift));
+      fmpz_lcm(out.den.v, out.den.v, fmpq_denref(c));
+    }
+  if (fmpz_bits(out.den.v) > kMaxExactBits) return false;
+  fmpz_mat_zero(out.a.v);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      fmpz* cell = fmpz_mat_entry(out.a.v, i, j);
+      fmpz_divexact(cell, out.den.v, fmpq_denref(q[i][j].v));
+      fmpz_mul(cell, cell, fmpq_numref(q[i][j].v));
+      if (fmpz_bits(cell) > kMaxExactBits) return false;
+    }
+  out.n = n;
+  out.shift = shift;
+  return true;
 }
 
 }  // namespace exact::internal

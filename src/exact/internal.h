@@ -72,6 +72,9 @@ struct ExactMatrix {
 // with a denominator up to kMaxCellDenominator exists, else x's exact binary value.
 constexpr long kMaxCellDenominator = 1L << 20;
 void exactCell(Real x, fmpq_t out);
+// The size budget of the exact path: the integer cells of a and den have at most this many
+// bits (the cost of the characteristic polynomial grows with it).
+constexpr unsigned long kMaxExactBits = 256;
 // False when a cell is not finite or the exact form exceeds the size budget.
 bool exactMatrix(const Matrix& m, ExactMatrix& out);
 
@@ -79,6 +82,28 @@ bool exactMatrix(const Matrix& m, ExactMatrix& out);
 // subnormals rounded once at their own precision.
 Real nearestReal(const fmpq_t q, long shift = 0);
 Real nearestReal(const fmpz_t z, long shift = 0);
+Real nearestReal(const arf_t x, long shift = 0);
+// An upper bound of x as a Real (+inf beyond the range).
+Real upperReal(const arf_t x);
+
+// x exactly as an arf (0 for a value that is not finite).
+void realToArf(Real x, arf_t out);
+
+// --- Roots of one irreducible factor (roots.cpp).
+
+// Eigenvalues of M are lambda = 2^shift y / den for the roots y of the factors of
+// det(yI - a).
+struct RootScale {
+  const fmpz* den;
+  long shift;
+};
+// The distinct roots of g (irreducible, degree >= 2) as eigenvalues: real ones and the upper
+// members of the pairs, written from roots[first] on. `approximations`, when given, holds
+// deg g approximations of the eigenvalues (as the root finder found them) to start from.
+// Returns the number written, or -1 when no certified result was reached.
+int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
+                const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
+                int factorIndex);
 
 // --- Linear algebra over Q (linear.cpp).
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 
+#include "exact/exact.h"
 #include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
@@ -180,6 +181,14 @@ void poolChoiceBasis(const Matrix& m, const JordanStructure& s, const Exponents&
 
 BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
                              Matrix& p, bool& ok) {
+  if (const exact::Spectrum* x = s.exact ? exact::spectrumOf(m) : nullptr) {
+    p = Matrix{};
+    p.cols = m.cols;
+    ok = true;
+    for (int i = 0; i < s.count && ok; ++i) ok = x->jordanChains(s.entries[i].root, p);
+    ok = ok && p.rows == m.rows;
+    return ok ? BasisSource::exact : BasisSource::none;
+  }
   poolChoiceBasis(m, s, exponents, p, ok);
   if (ok) return BasisSource::poolChoice;
   // The pool choice misses bases that exist (a dependent chain among the largest blocks is

@@ -23,15 +23,18 @@ using spectral::Exponents;
 // is unused.
 struct JordanEntry {
   Real value = 0;
+  std::uint8_t root = 0;       // exact structures: the root index of the exact analysis
   std::uint8_t geometric = 0;  // nullity of M - lambda I
   std::array<std::uint8_t, kMaxOrder + 1> blockCount{};
 };
 
 // Entries 0..count-1, in the order of the real entries of the EigenvalueList.
+// `exact`: the nullities are exact ranks over Q (the eigenvalue list was exact).
 struct JordanStructure {
   std::array<JordanEntry, kMaxOrder> entries{};
   std::uint8_t totalGeometric = 0;
   std::uint8_t count = 0;
+  bool exact = false;
 };
 
 enum class Refusal : std::uint8_t {
@@ -72,6 +75,7 @@ enum class BasisSource : std::uint8_t {
   none,        // no basis: ok is false
   poolChoice,  // the chain tops chosen from pools of exact height, with backtracking
   filtration,  // the pool choice failed; chains along ker A, ker A^2, ... checked M Q = Q J
+  exact,       // chains from the exact analysis: exact over Q for rational eigenvalues
 };
 
 // The basis related to the Jordan form: p.rows vectors of n components, one per row, chains by

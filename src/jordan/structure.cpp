@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "exact/exact.h"
 #include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
@@ -64,6 +65,24 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
   JordanStructure result;
   result.count = l.realCount;
   const int n = m.rows;
+  if (const exact::Spectrum* x = l.exact ? exact::spectrumOf(m) : nullptr) {
+    // Exact nullities: those of f(M)^t divided by the degree of f.
+    result.exact = true;
+    for (int i = 0; i < l.realCount; ++i) {
+      const spectral::RealEigenvalue& r = l.real[i];
+      const int d = x->factor(r.factor).degree;
+      JordanEntry& entry = result.entries[i];
+      entry.value = r.value;
+      entry.root = r.root;
+      std::array<int, kMaxOrder + 1> nullity{};
+      for (int t = 1; t <= exponents[i]; ++t) nullity[t] = x->nullity(r.factor, t) / d;
+      if (!blockCounts(nullity, exponents[i], r.multiplicity, entry)) return Refusal::inconsistent;
+      entry.geometric = static_cast<std::uint8_t>(nullity[1]);
+      result.totalGeometric = static_cast<std::uint8_t>(result.totalGeometric + nullity[1]);
+    }
+    s = result;
+    return Refusal::none;
+  }
   for (int i = 0; i < l.realCount; ++i) {
     const Real lambda = l.real[i].value;
     const int e = exponents[i];

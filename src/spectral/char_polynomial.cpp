@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "exact/exact.h"
 #include "matrix/algorithms.h"
 #include "matrix/solver.h"
 #include "screen/number_text.h"
@@ -429,6 +430,9 @@ Polynomial hessenbergPolynomial(const Matrix& m) {
 }
 
 Polynomial characteristicPolynomial(const Matrix& m) {
+  // Over Q, each coefficient rounded once; the methods below only for what the exact analysis
+  // does not take.
+  if (const exact::Spectrum* s = exact::spectrumOf(m)) return s->charPolynomial();
   const int n = orderOf(m);
   if (!integralCells(m, n)) return hessenbergPolynomial(m);
   bool ok = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "exact/exact.h"
 #include "screen/number_text.h"
 #include "spectral/internal.h"
 #include "spectral/spectral.h"
@@ -120,8 +121,21 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
 }
 
 EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p) {
-  (void)m;
-  return computeEigenvalues(p);
+  const exact::Spectrum* s = exact::spectrumOf(m);
+  if (!s) return computeEigenvalues(p);
+  EigenvalueList l;
+  l.exact = true;
+  for (int k = 0; k < s->rootCount(); ++k) {
+    const exact::Root& r = s->root(k);
+    const exact::Factor& f = s->factor(r.factor);
+    const Exactness kind = f.degree == 1 ? Exactness::rational : Exactness::algebraic;
+    const auto root = static_cast<std::uint8_t>(k);
+    if (r.real() && l.realCount < kMaxReal)
+      l.real[l.realCount++] = {r.re, f.multiplicity, kind, r.factor, root, r.errorBound};
+    else if (!r.real() && l.complexCount < kMaxComplex)
+      l.complex[l.complexCount++] = {r.re, r.im, f.multiplicity, kind, r.factor, root, r.errorBound};
+  }
+  return l;
 }
 
 }  // namespace spectral

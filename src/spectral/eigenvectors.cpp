@@ -3,6 +3,7 @@
 // on the screen.
 #include <string>
 
+#include "exact/exact.h"
 #include "matrix/solver.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -54,7 +55,16 @@ EigenspaceBasis computeEigenspace(const Matrix& m, Real lambda) {
 
 EigenspaceBasis computeEigenspace(const Matrix& m, const EigenvalueList& l, int index) {
   if (index < 0 || index >= l.realCount || index >= kMaxReal) return EigenspaceBasis{};
-  return computeEigenspace(m, l.real[static_cast<std::size_t>(index)].value);
+  const RealEigenvalue& e = l.real[static_cast<std::size_t>(index)];
+  const exact::Spectrum* s = l.exact ? exact::spectrumOf(m) : nullptr;
+  if (!s) return computeEigenspace(m, e.value);
+  EigenspaceBasis b;
+  b.components = static_cast<std::uint8_t>(s->order());
+  exact::Vectors v{};
+  b.dimension = static_cast<std::uint8_t>(s->eigenspace(e.root, v));
+  for (int p = 0; p < b.dimension; ++p)
+    for (int j = 0; j < s->order(); ++j) b.vectors[p][j] = v[p][j];
+  return b;
 }
 
 void eigenvectorPause(bool last, int power) {

@@ -31,8 +31,9 @@ struct RealEigenvalue {
   Real value = 0;
   std::uint8_t multiplicity = 0;
   Exactness exactness = Exactness::numeric;
-  std::uint8_t factor = 0;  // algebraic and rational entries: index of the irreducible factor
-  Real errorBound = 0;      // certified bound of the distance to the exact value
+  std::uint8_t factor = 0;  // exact entries: index of the irreducible factor
+  std::uint8_t root = 0;    // exact entries: index of the root in the exact analysis
+  Real errorBound = 0;      // exact entries: certified bound of the distance to the exact value
 };
 
 // One conjugate pair re +- im i, stored with im > 0; multiplicity counts the upper roots only,
@@ -43,6 +44,7 @@ struct ComplexEigenvalue {
   std::uint8_t multiplicity = 0;
   Exactness exactness = Exactness::numeric;
   std::uint8_t factor = 0;
+  std::uint8_t root = 0;
   Real errorBound = 0;
 };
 

@@ -110,8 +110,9 @@ TEST_F(ShellTest, AResultThatIsNotANumberIsANotice) {
   }
 }
 
-// A negative tolerance is used as read; the determinant of the zero matrix it gives is no
-// number and is not shown.
+// A negative tolerance is used as read; the numeric determinant it gives is no number and is
+// not shown. (Cells 1e-3000 and 1e3000 keep the matrix from the exact analysis, which needs
+// no tolerance.)
 TEST_F(ShellTest, ANegativeToleranceGivesANoticeNotANaN) {
   const testing_support::ScratchDir dir;
   std::vector<std::uint8_t> bytes;
@@ -122,7 +123,7 @@ TEST_F(ShellTest, ANegativeToleranceGivesANoticeNotANaN) {
   }
   testing_support::ScratchDir::writeBytes("MATRICES.ERR", bytes);
   shell::startModules();
-  Matrix m = shell_test::square(2, {0, 0, 0, 0});
+  Matrix m = shell_test::square(2, {1e-3000L, 0, 1e3000L, 0});
   Session s("0<mark>k<F3>");
   ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
   EXPECT_NE(s.mark(0).find("RESULT OUT OF RANGE"), std::string::npos) << s.mark(0);

@@ -38,8 +38,12 @@ Matrix diagonal(std::initializer_list<Real> values) {
 }
 
 // 5000 I of order 16: the root finder gives up on its 16-fold root and finds nothing.
+// 5000 I of order 16 is solved exactly; a corner cell of 1e-300 puts the matrix beyond the
+// exact analysis's size budget, and the numeric path cannot separate the cluster of roots.
 Matrix unsolvable() {
-  return shell_test::lowerBidiagonal(16, 5000, 0);
+  Matrix m = shell_test::lowerBidiagonal(16, 5000, 0);
+  m.cell(1, 16) = 1e-300L;
+  return m;
 }
 
 // Rows of the presented screen from column col on, as code page 437 bytes.
@@ -362,8 +366,8 @@ TEST_F(ShellTest, PartlyFoundEigenvaluesAreSaidSo) {
     SCOPED_TRACE(k);
     EXPECT_EQ(row(s.mark(k), 22).find(status), 10u) << s.mark(k);
   }
-  EXPECT_NE(s.mark(0).find("                    2.0000"), std::string::npos) << s.mark(0);
-  EXPECT_NE(s.mark(1).find("P(x) = (x -  2.0000)"), std::string::npos) << s.mark(1);
+  EXPECT_NE(s.mark(0).find("│                      2 "), std::string::npos) << s.mark(0);
+  EXPECT_NE(s.mark(1).find("P(x) = (x -   2)(x -   1)"), std::string::npos) << s.mark(1);
   EXPECT_NE(s.mark(2).find("| dim = "), std::string::npos) << s.mark(2);
 }
 

@@ -72,7 +72,8 @@ TEST_F(CharPolynomial, TraceMethodGivesTheBinomialExpansionForTheIdentity) {
   }
 }
 
-// Every method snaps: diag(1, b) has x^2 - (1 + b) x + b.
+// Every numeric method snaps: diag(1, b) has x^2 - (1 + b) x + b. The exact analysis gives
+// the true coefficients instead.
 TEST_F(CharPolynomial, CoefficientsNearAnIntegerAreSnapped) {
   struct Case {
     Real b, linear, constant;
@@ -85,7 +86,7 @@ TEST_F(CharPolynomial, CoefficientsNearAnIntegerAreSnapped) {
     const Matrix m = mat({{1, 1e-30L}, {0, c.b}});
     for (const equation::Polynomial& p :
          {spectral::krylovPolynomial(mat({{1, 1}, {0, c.b}})), spectral::leverrierPolynomial(m),
-          spectral::hessenbergPolynomial(m), characteristicPolynomial(m)}) {
+          spectral::hessenbergPolynomial(m)}) {
       ASSERT_EQ(p.degree, 2);
       EXPECT_NEAR(p.coef[1], c.linear, 1e-15L) << c.b;
       EXPECT_NEAR(p.coef[0], c.constant, 1e-15L) << c.b;

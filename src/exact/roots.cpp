@@ -1,0 +1,254 @@
+// Certified roots of one irreducible factor g over Z. The root finder's approximations are
+// refined in ball arithmetic and validated (disjoint balls, each holding one root; the balls
+// that touch the real axis hold real roots); Arb's complete isolation takes over where that
+// fails. A real part that is rational is known exactly: for an irreducible g it can only be
+// the mean of the roots, and then g is symmetric about it.
+#include <acb.h>
+#include <acb_poly.h>
+#include <arb_fmpz_poly.h>
+#include <flint/fmpq_poly.h>
+
+#include <cmath>
+
+#include "exact/internal.h"
+
+namespace exact::internal {
+namespace {
+
+struct AcbVec {
+  acb_ptr v;
+  long n;
+  explicit AcbVec(long len) : v(_acb_vec_init(len > 0 ? len : 1)), n(len > 0 ? len : 1) {}
+  ~AcbVec() { _acb_vec_clear(v, n); }
+  AcbVec(const AcbVec&) = delete;
+  AcbVec& operator=(const AcbVec&) = delete;
+};
+struct AcbPoly {
+  acb_poly_t v;
+  AcbPoly() { acb_poly_init(v); }
+  ~AcbPoly() { acb_poly_clear(v); }
+  AcbPoly(const AcbPoly&) = delete;
+  AcbPoly& operator=(const AcbPoly&) = delete;
+};
+struct Acb {
+  acb_t v;
+  Acb() { acb_init(v); }
+  ~Acb() { acb_clear(v); }
+  Acb(const Acb&) = delete;
+  Acb& operator=(const Acb&) = delete;
+};
+struct Arb {
+  arb_t v;
+  Arb() { arb_init(v); }
+  ~Arb() { arb_clear(v); }
+  Arb(const Arb&) = delete;
+  Arb& operator=(const Arb&) = delete;
+};
+struct Arf {
+  arf_t v;
+  Arf() { arf_init(v); }
+  ~Arf() { arf_clear(v); }
+  Arf(const Arf&) = delete;
+  Arf& operator=(const Arf&) = delete;
+};
+
+// The bits of a part that fix its nearest Real (64 and a margin).
+constexpr long kNeededBits = 70;
+constexpr long kFirstPrecision = 128;
+constexpr long kLastPrecision = 4096;
+
+// The mean r0 of the roots of g and whether g is symmetric about it (g(2 r0 - y) = +-g(y)):
+// then h(u) = g(r0 + sqrt(u)) is a polynomial, and its negative roots are the pairs with real
+// part exactly r0. Returns that number of pairs, or -1 when g is not symmetric.
+long pairsOnTheAxis(const fmpz_poly_t g, fmpq_t r0) {
+  const long d = fmpz_poly_degree(g);
+  fmpq_set_fmpz_frac(r0, fmpz_poly_get_coeff_ptr(g, d - 1), fmpz_poly_get_coeff_ptr(g, d));
+  fmpq_neg(r0, r0);
+  Fmpz degree;
+  fmpz_set_si(degree.v, d);
+  fmpq_div_fmpz(r0, r0, degree.v);
+  fmpq_poly_t gq, shifted, lin;
+  fmpq_poly_init(gq);
+  fmpq_poly_init(shifted);
+  fmpq_poly_init(lin);
+  fmpq_poly_set_fmpz_poly(gq, g);
+  fmpq_poly_set_coeff_fmpq(lin, 0, r0);
+  fmpq_poly_set_coeff_si(lin, 1, 1);
+  fmpq_poly_compose(shifted, gq, lin);  // g(z + r0)
+  long pairs = -1;
+  bool even = true;
+  for (long k = 1; k <= d && even; k += 2) {
+    Fmpq c;
+    fmpq_poly_get_coeff_fmpq(c.v, shifted, k);
+    even = fmpq_is_zero(c.v);
+  }
+  if (even) {
+    FmpzPoly h;
+    Fmpz c;
+    for (long k = 0; k <= d; k += 2) {
+      Fmpq ck;
+      fmpq_poly_get_coeff_fmpq(ck.v, shifted, k);
+      // Clearing the common denominator keeps the sign and the roots.
+      fmpz_mul(c.v, fmpq_numref(ck.v), fmpq_poly_denref(shifted));
+      fmpz_divexact(c.v, c.v, fmpq_denref(ck.v));
+      fmpz_poly_set_coeff_fmpz(h.v, k / 2, c.v);
+    }
+    fmpz_poly_primitive_part(h.v, h.v);
+    slong negative = 0, positive = 0;
+    if (fmpz_poly_degree(h.v) >= 1 && !fmpz_is_zero(fmpz_poly_get_coeff_ptr(h.v, 0)))
+      _fmpz_poly_num_real_roots_sturm(&negative, &positive, h.v->coeffs, h.v->length);
+    pairs = negative;
+  }
+  fmpq_poly_clear(gq);
+  fmpq_poly_clear(shifted);
+  fmpq_poly_clear(lin);
+  return pairs;
+}
+
+// Balls for all roots of g, isolated, real ones with an exact zero imaginary part. From the
+// root finder's approximations a few Durand-Kerner steps reach the working precision (the
+// convergence is quadratic); without them Arb's own search starts from scratch. False when the
+// roots were not isolated at this precision.
+bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr out) {
+  const long d = fmpz_poly_degree(g);
+  AcbPoly p;
+  acb_poly_set_fmpz_poly(p.v, g, prec);
+  if (initial) {
+    constexpr int kMaxSteps = 64;
+    _acb_vec_set(out, initial, d);
+    bool isolated = false;
+    for (int step = 0; step < kMaxSteps && !isolated; ++step) {
+      _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
+      // Validation costs about as much as a step: every step while the starts are fresh, then
+      // every fourth.
+      if (step < 1 || (step > 8 && step % 4 != 0)) continue;
+      AcbVec trial(d);
+      _acb_vec_set(trial.v, out, d);
+      if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) == d) {
+        bool sharp = true;
+        for (long k = 0; k < d && sharp; ++k)
+          sharp = acb_rel_accuracy_bits(trial.v + k) >= prec / 2 + 8;
+        if (sharp) {
+          _acb_vec_set(out, trial.v, d);
+          isolated = true;
+        }
+      }
+    }
+    if (!isolated) return false;
+  } else if (acb_poly_find_roots(out, p.v, nullptr, 0, prec) != d) {
+    return false;
+  }
+  if (!_acb_poly_validate_real_roots(out, p.v->coeffs, d + 1, prec)) return false;
+  for (long k = 0; k < d; ++k)
+    if (arb_contains_zero(acb_imagref(out + k))) arb_zero(acb_imagref(out + k));
+  return true;
+}
+
+bool accurate(const arb_t x) {
+  return arb_is_exact(x) || arb_rel_accuracy_bits(x) >= kNeededBits;
+}
+
+}  // namespace
+
+int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
+                const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
+                int factorIndex) {
+  const long d = fmpz_poly_degree(g);
+  if (d < 2 || first + d > kMaxRoots) return -1;
+  Fmpq r0;
+  const long axisPairs = pairsOnTheAxis(g, r0.v);
+
+  AcbVec initial(d), balls(d);
+  bool haveInitial = approximations && approximations->count >= d;
+  if (haveInitial) {
+    // The approximations are eigenvalues of M; g's roots are y = den lambda / 2^shift.
+    Arf t;
+    for (long k = 0; k < d; ++k) {
+      const equation::Root& r = approximations->roots[k];
+      realToArf(r.re, t.v);
+      arb_set_arf(acb_realref(initial.v + k), t.v);
+      realToArf(r.im, t.v);
+      arb_set_arf(acb_imagref(initial.v + k), t.v);
+      acb_mul_fmpz(initial.v + k, initial.v + k, scale.den, kFirstPrecision);
+      acb_mul_2exp_si(initial.v + k, initial.v + k, -scale.shift);
+      acb_get_mid(initial.v + k, initial.v + k);
+    }
+    // The iteration divides by the differences of the starts: equal starts (a multiple root
+    // the finder saw as one, a root and its conjugate on the axis) are moved apart.
+    for (long k = 0; k < d; ++k) {
+      bool clash = !acb_is_finite(initial.v + k);
+      for (long j = 0; j < k && !clash; ++j) clash = acb_equal(initial.v + j, initial.v + k);
+      if (!clash) continue;
+      Acb turn;
+      acb_set_d_d(turn.v, 1 + 1e-7 * static_cast<double>(k + 1), 1e-7 * static_cast<double>(k + 1));
+      if (!acb_is_finite(initial.v + k) || acb_is_zero(initial.v + k))
+        acb_set_d_d(initial.v + k, 1 + 0.1 * static_cast<double>(k), 0.3);
+      else
+        acb_mul(initial.v + k, initial.v + k, turn.v, kFirstPrecision);
+      acb_get_mid(initial.v + k, initial.v + k);
+    }
+  }
+
+  bool done = false;
+  long prec = kFirstPrecision;
+  for (; prec <= kLastPrecision && !done; prec *= 2) {
+    if (!refine(g, haveInitial ? initial.v : nullptr, prec, balls.v)) {
+      arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
+    }
+    // Every part that is not known exactly must fix its nearest Real.
+    done = true;
+    long onAxis = 0;
+    for (long k = 0; k < d; ++k) {
+      const acb_srcptr z = balls.v + k;
+      if (!arb_is_zero(acb_imagref(z)) && arb_contains_fmpq(acb_realref(z), r0.v)) ++onAxis;
+    }
+    const bool axisExact = axisPairs > 0 && onAxis == 2 * axisPairs;
+    for (long k = 0; k < d && done; ++k) {
+      const acb_srcptr z = balls.v + k;
+      const bool real = arb_is_zero(acb_imagref(z));
+      if (!real && !accurate(acb_imagref(z))) done = false;
+      if (!(axisExact && !real && arb_contains_fmpq(acb_realref(z), r0.v)) &&
+          !accurate(acb_realref(z)))
+        done = false;
+    }
+    if (done) {
+      int count = 0;
+      for (long k = 0; k < d; ++k) {
+        const acb_srcptr z = balls.v + k;
+        const bool real = arb_is_zero(acb_imagref(z));
+        if (!real && arb_is_negative(acb_imagref(z))) continue;
+        Root& r = roots[static_cast<std::size_t>(first + count)];
+        r.factor = static_cast<std::uint8_t>(factorIndex);
+        const bool onTheAxis = axisExact && !real && arb_contains_fmpq(acb_realref(z), r0.v);
+        Arb re, im, err;
+        if (onTheAxis)
+          arb_set_fmpq(re.v, r0.v, prec);
+        else
+          arb_set(re.v, acb_realref(z));
+        arb_set(im.v, acb_imagref(z));
+        // From roots of g back to eigenvalues: lambda = 2^shift y / den.
+        arb_div_fmpz(re.v, re.v, scale.den, prec);
+        arb_mul_2exp_si(re.v, re.v, scale.shift);
+        arb_div_fmpz(im.v, im.v, scale.den, prec);
+        arb_mul_2exp_si(im.v, im.v, scale.shift);
+        r.re = nearestReal(arb_midref(re.v));
+        r.im = real ? 0 : nearestReal(arb_midref(im.v));
+        // The bound covers the ball's radius and the rounding of its midpoint, in both parts.
+        Arf rounded, bound;
+        realToArf(r.re, rounded.v);
+        arb_sub_arf(err.v, re.v, rounded.v, prec);
+        arb_get_abs_ubound_arf(bound.v, err.v, 64);
+        const Real e = upperReal(bound.v);
+        realToArf(r.im, rounded.v);
+        arb_sub_arf(err.v, im.v, rounded.v, prec);
+        arb_get_abs_ubound_arf(bound.v, err.v, 64);
+        r.errorBound = e + upperReal(bound.v);
+        ++count;
+      }
+      return count;
+    }
+  }
+  return -1;
+}
+
+}  // namespace exact::internal

@@ -1,0 +1,359 @@
+// The exact analysis of a matrix: the characteristic polynomial over Q, its factorisation into
+// irreducible factors (multiplicities exact), certified roots of each factor, and, when asked,
+// exact nullities of f(M)^t, eigenspaces and Jordan chains. The root finder still finds the
+// numbers first: its order of the roots on the characteristic polynomial is the order of the
+// list, and its approximations are where the certified refinement starts.
+#include <acb.h>
+#include <flint/fmpz_poly_factor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "exact/internal.h"
+
+namespace exact {
+
+using internal::ExactMatrix;
+using internal::Fmpq;
+using internal::FmpqMat;
+using internal::Fmpz;
+using internal::FmpzPoly;
+
+struct Spectrum::Impl {
+  Matrix key;
+  ExactMatrix e;     // M = 2^shift a / den
+  ExactMatrix ints;  // a itself: g(a) has the rank of g(den M / 2^shift)
+  equation::Polynomial charPoly;
+  Real det = 0;
+  int factorCount = 0;
+  std::array<Factor, kMaxFactors> factors{};
+  std::array<FmpzPoly, kMaxFactors> g;  // in y: its roots are den lambda / 2^shift
+  int rootCount = 0;
+  std::array<Root, kMaxRoots> roots{};
+  std::array<Fmpq, kMaxRoots> rational;  // lambda / 2^shift of the rational roots
+  // Filled when first asked for: the exponent of each factor (0 until then) and its nullities.
+  mutable std::array<int, kMaxFactors> exponent{};
+  mutable std::array<std::array<std::uint8_t, kMaxOrder + 1>, kMaxFactors> nullity{};
+
+  void ensureNullities(int k) const {
+    if (exponent[k] != 0) return;
+    const int target = factors[k].degree * factors[k].multiplicity;
+    auto& nu = nullity[k];
+    if (factors[k].multiplicity == 1) {
+      // A simple factor: f(M) has nullity deg f, and so has every power.
+      nu.fill(static_cast<std::uint8_t>(target));
+      nu[0] = 0;
+      exponent[k] = 1;
+      return;
+    }
+    exponent[k] = internal::nullities(ints, g[k].v, target, nu);
+  }
+};
+
+namespace {
+
+// Same cells, bit for bit (a signed zero is another matrix, with the same analysis).
+bool sameMatrix(const Matrix& a, const Matrix& b) {
+  if (a.rows != b.rows || a.cols != b.cols) return false;
+  for (int i = 0; i < a.rowCount(); ++i)
+    for (int j = 0; j < a.rowCount(); ++j) {
+      const Real x = a.cells[i][j], y = b.cells[i][j];
+      if (!(x == y) || std::signbit(x) != std::signbit(y)) return false;
+    }
+  return true;
+}
+
+// The distance the ordering uses between a root of the finder and an exact root.
+Real distance(const equation::Root& z, const Root& r) {
+  return std::fabs(z.re - r.re) + std::fabs(std::fabs(z.im) - r.im);
+}
+
+// The finder's roots of q (normal limits, then extended ones), or an unsolved empty list.
+equation::RootList solve(const equation::Polynomial& q) {
+  equation::RootList roots = equation::solvePolynomial(q, false);
+  if (!roots.solved) roots = equation::solvePolynomial(q, true);
+  return roots;
+}
+
+// g(y) with y = den lambda / 2^shift turned back into a monic polynomial in lambda, each
+// coefficient the nearest Real; degree 0 when a coefficient leaves the range.
+equation::Polynomial eigenvaluePolynomial(const fmpz_poly_t g, const ExactMatrix& e) {
+  equation::Polynomial p;
+  const long d = fmpz_poly_degree(g);
+  Fmpq c;
+  Fmpz denPower;
+  for (long k = 0; k <= d; ++k) {
+    // lambda^k coefficient: g_k den^k 2^(-shift k) / g_d den^d 2^(-shift d).
+    fmpz_pow_ui(denPower.v, e.den.v, static_cast<ulong>(d - k));
+    fmpq_set_fmpz_frac(c.v, fmpz_poly_get_coeff_ptr(g, k), fmpz_poly_get_coeff_ptr(g, d));
+    fmpq_div_fmpz(c.v, c.v, denPower.v);
+    const Real x = internal::nearestReal(c.v, e.shift * (d - k));
+    if (!std::isfinite(x)) return equation::Polynomial{};
+    p.coef[static_cast<std::size_t>(k)] = x;
+  }
+  p.degree = static_cast<std::uint8_t>(d);
+  return p;
+}
+
+std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
+  auto s = std::make_unique<Spectrum::Impl>();
+  s->key = m;
+  if (!internal::exactMatrix(m, s->e)) return nullptr;
+  const int n = s->e.n;
+  s->ints.n = n;
+  fmpz_mat_set(s->ints.a.v, s->e.a.v);
+  fmpz_one(s->ints.den.v);
+
+  // det(yI - a); the characteristic polynomial of M has the coefficients c_k 2^(shift (n-k)) /
+  // den^(n-k).
+  FmpzPoly c;
+  {
+    fmpz_mat_t window;
+    fmpz_mat_window_init(window, s->e.a.v, 0, 0, n, n);
+    fmpz_mat_charpoly(c.v, window);
+    fmpz_mat_window_clear(window);
+  }
+  {
+    Fmpq q;
+    Fmpz denPower;
+    for (int k = 0; k <= n; ++k) {
+      fmpz_pow_ui(denPower.v, s->e.den.v, static_cast<ulong>(n - k));
+      fmpq_set_fmpz_frac(q.v, fmpz_poly_get_coeff_ptr(c.v, k), denPower.v);
+      const Real x = internal::nearestReal(q.v, s->e.shift * (n - k));
+      if (!std::isfinite(x)) return nullptr;
+      s->charPoly.coef[static_cast<std::size_t>(k)] = x;
+    }
+    s->charPoly.degree = static_cast<std::uint8_t>(n);
+    s->charPoly.coef[static_cast<std::size_t>(n)] = 1;
+    s->det = n % 2 == 0 ? s->charPoly.coef[0] : -s->charPoly.coef[0];
+  }
+
+  fmpz_poly_factor_t fac;
+  fmpz_poly_factor_init(fac);
+  fmpz_poly_factor(fac, c.v);
+  s->factorCount = static_cast<int>(fac->num);
+  for (int k = 0; k < s->factorCount; ++k) {
+    fmpz_poly_set(s->g[k].v, fac->p + k);
+    if (fmpz_sgn(fmpz_poly_lead(s->g[k].v)) < 0) fmpz_poly_neg(s->g[k].v, s->g[k].v);
+    s->factors[k].degree = static_cast<std::uint8_t>(fmpz_poly_degree(s->g[k].v));
+    s->factors[k].multiplicity = static_cast<std::uint8_t>(fac->exp[k]);
+  }
+  fmpz_poly_factor_clear(fac);
+
+  // The finder on the characteristic polynomial, as the numeric path runs it: its order of
+  // first appearance becomes the list order.
+  const equation::RootList found = solve(s->charPoly);
+
+  // Rational roots exactly, then the certified roots of the other factors.
+  std::array<Root, kMaxRoots> roots{};
+  int count = 0;
+  const internal::RootScale scale{s->e.den.v, s->e.shift};
+  for (int k = 0; k < s->factorCount; ++k) {
+    const fmpz_poly_struct* g = s->g[k].v;
+    if (s->factors[k].degree == 1) {
+      Fmpq& y = s->rational[static_cast<std::size_t>(count)];
+      fmpq_set_fmpz_frac(y.v, fmpz_poly_get_coeff_ptr(g, 0), fmpz_poly_get_coeff_ptr(g, 1));
+      fmpq_neg(y.v, y.v);
+      fmpq_div_fmpz(y.v, y.v, s->e.den.v);  // an eigenvalue of a / den
+      roots[static_cast<std::size_t>(count)] = {internal::nearestReal(y.v, s->e.shift), 0, 0,
+                                                static_cast<std::uint8_t>(k)};
+      s->factors[k].realRoots = 1;
+      ++count;
+      continue;
+    }
+    // Start from the finder's roots when g is the whole square-free polynomial; otherwise from
+    // the finder's roots of g alone (simple, so the finder does well).
+    const bool whole = s->factorCount == 1 && s->factors[k].multiplicity == 1;
+    equation::RootList own;
+    const equation::RootList* start = nullptr;
+    if (whole && found.solved && found.count == n) {
+      start = &found;
+    } else {
+      const equation::Polynomial q = eigenvaluePolynomial(g, s->e);
+      if (q.degree > 0) {
+        own = solve(q);
+        if (own.solved && own.count == q.degree) start = &own;
+      }
+    }
+    const int written = internal::factorRoots(g, start, scale, roots, count, k);
+    if (written < 0) return nullptr;
+    int real = 0;
+    for (int r = count; r < count + written; ++r) real += roots[static_cast<std::size_t>(r)].real();
+    s->factors[k].realRoots = static_cast<std::uint8_t>(real);
+    count += written;
+  }
+
+  // Order: by the first root of the finder that lies nearest to each, real entries and pairs
+  // each in that order; a root the finder missed keeps its place after the others.
+  std::array<int, kMaxRoots> firstSeen;
+  firstSeen.fill(std::numeric_limits<int>::max());
+  for (int i = 0; i < found.count && i < equation::kMaxRoots; ++i) {
+    const equation::Root& z = found.roots[static_cast<std::size_t>(i)];
+    if (!std::isfinite(z.re) || !std::isfinite(z.im) || z.im < 0) continue;
+    int best = -1;
+    Real bestDistance = 0;
+    for (int r = 0; r < count; ++r) {
+      const Real dist = distance(z, roots[static_cast<std::size_t>(r)]);
+      if (best < 0 || dist < bestDistance) {
+        best = r;
+        bestDistance = dist;
+      }
+    }
+    if (best >= 0 && firstSeen[static_cast<std::size_t>(best)] > i)
+      firstSeen[static_cast<std::size_t>(best)] = i;
+  }
+  std::array<int, kMaxRoots> order{};
+  for (int r = 0; r < count; ++r) order[static_cast<std::size_t>(r)] = r;
+  std::stable_sort(order.begin(), order.begin() + count, [&](int a, int b) {
+    return firstSeen[static_cast<std::size_t>(a)] < firstSeen[static_cast<std::size_t>(b)];
+  });
+  std::array<Fmpq, kMaxRoots> rational;
+  for (int r = 0; r < count; ++r) {
+    const auto from = static_cast<std::size_t>(order[static_cast<std::size_t>(r)]);
+    s->roots[static_cast<std::size_t>(r)] = roots[from];
+    fmpq_set(rational[static_cast<std::size_t>(r)].v, s->rational[from].v);
+  }
+  for (int r = 0; r < count; ++r)
+    fmpq_swap(s->rational[static_cast<std::size_t>(r)].v, rational[static_cast<std::size_t>(r)].v);
+  s->rootCount = count;
+  return s;
+}
+
+// The last analyses, newest first; a matrix the exact path does not take is remembered too.
+struct Remembered {
+  Matrix key;
+  std::unique_ptr<Spectrum> spectrum;
+  bool used = false;
+};
+constexpr int kRemembered = 2;
+std::array<Remembered, kRemembered>& remembered() {
+  static std::array<Remembered, kRemembered> table;
+  return table;
+}
+
+}  // namespace
+
+Spectrum::Spectrum(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Spectrum::~Spectrum() = default;
+
+int Spectrum::order() const { return impl_->e.n; }
+const equation::Polynomial& Spectrum::charPolynomial() const { return impl_->charPoly; }
+Real Spectrum::determinant() const { return impl_->det; }
+
+int Spectrum::rank() const {
+  for (int k = 0; k < impl_->factorCount; ++k) {
+    const fmpz_poly_struct* g = impl_->g[k].v;
+    if (fmpz_poly_degree(g) == 1 && fmpz_is_zero(fmpz_poly_get_coeff_ptr(g, 0)))
+      return order() - nullity(k, 1);
+  }
+  return order();
+}
+
+int Spectrum::factorCount() const { return impl_->factorCount; }
+const Factor& Spectrum::factor(int k) const {
+  return impl_->factors[static_cast<std::size_t>(std::clamp(k, 0, kMaxFactors - 1))];
+}
+int Spectrum::rootCount() const { return impl_->rootCount; }
+const Root& Spectrum::root(int k) const {
+  return impl_->roots[static_cast<std::size_t>(std::clamp(k, 0, kMaxRoots - 1))];
+}
+
+int Spectrum::minimalExponent(int factorIndex) const {
+  if (factorIndex < 0 || factorIndex >= impl_->factorCount) return 0;
+  impl_->ensureNullities(factorIndex);
+  return impl_->exponent[static_cast<std::size_t>(factorIndex)];
+}
+
+int Spectrum::nullity(int factorIndex, int t) const {
+  if (factorIndex < 0 || factorIndex >= impl_->factorCount || t <= 0) return 0;
+  impl_->ensureNullities(factorIndex);
+  const int e = impl_->exponent[static_cast<std::size_t>(factorIndex)];
+  return impl_->nullity[static_cast<std::size_t>(factorIndex)]
+                       [static_cast<std::size_t>(t < e ? t : e)];
+}
+
+int Spectrum::eigenspace(int rootIndex, Vectors& vectors) const {
+  if (rootIndex < 0 || rootIndex >= rootCount()) return 0;
+  const Root& r = root(rootIndex);
+  if (!r.real()) return 0;
+  const Factor& f = factor(r.factor);
+  const int dimension = nullity(r.factor, 1) / f.degree;
+  const int n = order();
+  if (f.degree == 1) {
+    FmpqMat basis(n, n);
+    const int dim = internal::rationalEigenspace(
+        impl_->e, impl_->rational[static_cast<std::size_t>(rootIndex)].v, basis.v);
+    for (int p = 0; p < dim && p < kMaxOrder; ++p)
+      for (int j = 0; j < n; ++j)
+        vectors[static_cast<std::size_t>(p)][static_cast<std::size_t>(j)] =
+            internal::nearestReal(fmpq_mat_entry(basis.v, p, j));
+    return dim;
+  }
+  return internal::numericEigenspace(impl_->key, r.re, dimension, vectors);
+}
+
+bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
+  if (rootIndex < 0 || rootIndex >= rootCount()) return false;
+  const Root& r = root(rootIndex);
+  if (!r.real()) return false;
+  const Factor& f = factor(r.factor);
+  const int e = minimalExponent(r.factor);
+  std::array<std::uint8_t, kMaxOrder + 1> nu{};
+  for (int t = 0; t <= kMaxOrder; ++t)
+    nu[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(nullity(r.factor, t) / f.degree);
+  std::array<std::uint8_t, kMaxOrder + 1> blocks{};
+  for (int t = 1; t <= e; ++t) {
+    const int next = t < e ? nu[static_cast<std::size_t>(t + 1)] : nu[static_cast<std::size_t>(t)];
+    blocks[static_cast<std::size_t>(t)] = static_cast<std::uint8_t>(
+        2 * nu[static_cast<std::size_t>(t)] - next - nu[static_cast<std::size_t>(t - 1)]);
+  }
+  const int n = order();
+  if (f.degree != 1)
+    return internal::numericJordanChains(impl_->key, r.re, e, blocks, nu, p);
+  int rows = 0;
+  for (int s = 1; s <= e; ++s) rows += s * blocks[static_cast<std::size_t>(s)];
+  if (p.rows + rows > kMaxOrder) return false;
+  FmpqMat chains(rows, n);
+  if (!internal::rationalJordanChains(impl_->e, impl_->rational[static_cast<std::size_t>(rootIndex)].v,
+                                      e, blocks, chains.v))
+    return false;
+  // Chains of M' = M / 2^shift: A = 2^shift A', so the vector k steps below a chain's top is
+  // scaled by 2^(shift k) to keep A q_(k+1) = q_k.
+  int row = 0;
+  for (int s = e; s >= 1; --s)
+    for (int b = 0; b < blocks[static_cast<std::size_t>(s)]; ++b)
+      for (int k = 0; k < s; ++k, ++row) {
+        const long steps = s - 1 - k;  // the eigenvector is s - 1 steps below the top
+        for (int j = 0; j < n; ++j)
+          p.cell(p.rows + 1, j + 1) =
+              internal::nearestReal(fmpq_mat_entry(chains.v, row, j), impl_->e.shift * steps);
+        p.cols = static_cast<std::uint8_t>(n);
+        ++p.rows;
+      }
+  return true;
+}
+
+const Spectrum* spectrumOf(const Matrix& m) {
+  auto& table = remembered();
+  for (int k = 0; k < kRemembered; ++k) {
+    Remembered& r = table[static_cast<std::size_t>(k)];
+    if (r.used && sameMatrix(r.key, m)) {
+      if (k > 0) std::swap(table[0], table[static_cast<std::size_t>(k)]);
+      return table[0].spectrum.get();
+    }
+  }
+  std::unique_ptr<Spectrum::Impl> impl = analyse(m);
+  Remembered fresh;
+  fresh.key = m;
+  fresh.used = true;
+  if (impl) fresh.spectrum = std::make_unique<Spectrum>(std::move(impl));
+  for (int k = kRemembered - 1; k > 0; --k)
+    table[static_cast<std::size_t>(k)] = std::move(table[static_cast<std::size_t>(k - 1)]);
+  table[0] = std::move(fresh);
+  return table[0].spectrum.get();
+}
+
+}  // namespace exact
