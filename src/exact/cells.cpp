@@ -137,6 +137,15 @@ void exactCell(Real x, fmpq_t out) {
   fmpq_div_2exp(hi.v, hi.v, 1);
   fmpq_simplest_between(mid.v, lo.v, hi.v);
   if (fmpz_cmp_si(fmpq_denref(mid.v), kMaxCellDenominator) > 0) return;
+  // Only a fraction that is a surprise counts: where the interval is wide (large cells), some
+  // fraction with a small denominator lies in it by chance. q^2 times the width bounds the
+  // chance of that.
+  Fmpq chance;
+  fmpq_sub(chance.v, hi.v, lo.v);
+  fmpq_mul_fmpz(chance.v, chance.v, fmpq_denref(mid.v));
+  fmpq_mul_fmpz(chance.v, chance.v, fmpq_denref(mid.v));
+  fmpq_mul_2exp(chance.v, chance.v, kChanceBits);
+  if (fmpz_cmp(fmpq_numref(chance.v), fmpq_denref(chance.v)) > 0) return;
   // The interval is open at both ends: a midpoint is a tie, which may round away from x.
   if (fmpq_equal(mid.v, lo.v) || fmpq_equal(mid.v, hi.v)) return;
   fmpq_set(out, mid.v);

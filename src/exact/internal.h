@@ -68,9 +68,12 @@ struct ExactMatrix {
   long shift = 0;
 };
 
-// The exact value of a finite cell: the simplest fraction whose rounding to Real is x when one
-// with a denominator up to kMaxCellDenominator exists, else x's exact binary value.
+// The exact value of a finite cell: the simplest fraction p/q whose rounding to Real is x when
+// q <= kMaxCellDenominator and q^2 times the width of the rounding interval of x is at most
+// 2^-kChanceBits (so a random value takes such a fraction with about that chance), else x's
+// exact binary value. Integers stay themselves.
 constexpr long kMaxCellDenominator = 1L << 20;
+constexpr unsigned long kChanceBits = 20;
 void exactCell(Real x, fmpq_t out);
 // The size budget of the exact path: the integer cells of a and den have at most this many
 // bits (the cost of the characteristic polynomial grows with it).

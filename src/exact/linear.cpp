@@ -1,85 +1,280 @@
-// Temporary linear algebra over Q, replaced by the full implementation.
+// Linear algebra over Q on M' = a / den, all of it on integer matrices: f(M') scaled to integers
+// has the same ranks as f(M'), and M' - p/q I is the integer matrix q a - p den I over q den.
+// Ranks are fraction-free eliminations (exact); only as many powers are formed as the
+// structure leaves undecided. Jordan chains take their tops from the solver's basis of
+// ker A^s, the first that extend the chains found so far.
+#include <array>
+#include <cstdint>
+
 #include "exact/internal.h"
 
 namespace exact::internal {
+namespace {
+
+// An owned vector of n integers.
+struct FmpzVec {
+  fmpz* v;
+  long n;
+  explicit FmpzVec(long len) : v(_fmpz_vec_init(len)), n(len) {}
+  ~FmpzVec() { _fmpz_vec_clear(v, n); }
+  FmpzVec(const FmpzVec&) = delete;
+  FmpzVec& operator=(const FmpzVec&) = delete;
+};
+
+void ensureShape(fmpz_mat_t mat, long rows, long cols) {
+  if (fmpz_mat_nrows(mat) == rows && fmpz_mat_ncols(mat) == cols) return;
+  fmpz_mat_clear(mat);
+  fmpz_mat_init(mat, rows, cols);
+}
+
+void ensureShape(fmpq_mat_t mat, long rows, long cols) {
+  if (fmpq_mat_nrows(mat) == rows && fmpq_mat_ncols(mat) == cols) return;
+  fmpq_mat_clear(mat);
+  fmpq_mat_init(mat, rows, cols);
+}
+
+// The leading n x n block of m.a.
+void leadingBlock(const ExactMatrix& m, fmpz_mat_t out) {
+  for (int i = 0; i < m.n; ++i)
+    for (int j = 0; j < m.n; ++j) fmpz_set(fmpz_mat_entry(out, i, j), fmpz_mat_entry(m.a.v, i, j));
+}
+
+// The rank does not change under division by the content; the powers stay smaller.
+void removeContent(fmpz_mat_t mat) {
+  Fmpz g;
+  fmpz_mat_content(g.v, mat);
+  if (!fmpz_is_zero(g.v) && !fmpz_is_one(g.v)) fmpz_mat_scalar_divexact_fmpz(mat, mat, g.v);
+}
+
+// q a - p den I = (q den) (M' - lambda I) for lambda = p / q.
+void shiftedIntegers(const ExactMatrix& m, const fmpq_t lambda, fmpz_mat_t out, fmpz_t scale) {
+  const int n = m.n;
+  Fmpz pd;
+  fmpz_mul(pd.v, fmpq_numref(lambda), m.den.v);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      fmpz_mul(fmpz_mat_entry(out, i, j), fmpz_mat_entry(m.a.v, i, j), fmpq_denref(lambda));
+  for (int i = 0; i < n; ++i) fmpz_sub(fmpz_mat_entry(out, i, i), fmpz_mat_entry(out, i, i), pd.v);
+  fmpz_mul(scale, fmpq_denref(lambda), m.den.v);
+}
+
+// The reduced row echelon form r / den of an n x n integer matrix and its pivot columns.
+struct Echelon {
+  FmpzMat r;
+  Fmpz den;
+  int rank = 0;
+  std::array<int, kMaxOrder> pivot{};  // pivot column of row i < rank
+  std::array<bool, kMaxOrder> isPivot{};
+  explicit Echelon(int n) : r(n, n) {}
+
+  void of(const fmpz_mat_t a, int n) {
+    rank = static_cast<int>(fmpz_mat_rref(r.v, den.v, a));
+    isPivot.fill(false);
+    for (int i = 0, j = 0; i < rank; ++i) {
+      while (j < n && fmpz_is_zero(fmpz_mat_entry(r.v, i, j))) ++j;
+      pivot[i] = j;
+      if (j < n) isPivot[j] = true;
+    }
+  }
+
+  // den times the solver's null vector of free column t: den at t, -r[i][t] at pivot i.
+  void scaledNullVector(int t, int n, fmpz* x) const {
+    _fmpz_vec_zero(x, n);
+    fmpz_set(x + t, den.v);
+    for (int i = 0; i < rank; ++i) fmpz_neg(x + pivot[i], fmpz_mat_entry(r.v, i, t));
+  }
+};
+
+// The eigenvectors of the chains chosen so far, in fraction-free echelon form: row k has a
+// non-zero cell at pivot[k] and zeros at the pivots of the rows before it.
+struct EigenvectorEchelon {
+  FmpzMat rows;
+  std::array<int, kMaxOrder> pivot{};
+  int count = 0;
+  int n;
+  explicit EigenvectorEchelon(int order) : rows(order, order), n(order) {}
+
+  // Reduces w against the rows; false when it lies in their span. Otherwise w joins them.
+  bool addIfIndependent(fmpz* w) {
+    Fmpz a, b, g;
+    for (int k = 0; k < count; ++k) {
+      fmpz* row = rows.v->rows[k];
+      const int c = pivot[k];
+      if (fmpz_is_zero(w + c)) continue;
+      fmpz_set(a.v, row + c);
+      fmpz_set(b.v, w + c);
+      _fmpz_vec_scalar_mul_fmpz(w, w, n, a.v);
+      _fmpz_vec_scalar_submul_fmpz(w, row, n, b.v);
+      _fmpz_vec_content(g.v, w, n);
+      if (!fmpz_is_zero(g.v) && !fmpz_is_one(g.v)) _fmpz_vec_scalar_divexact_fmpz(w, w, n, g.v);
+    }
+    int c = 0;
+    while (c < n && fmpz_is_zero(w + c)) ++c;
+    if (c == n || count >= n) return false;
+    _fmpz_vec_set(rows.v->rows[count], w, n);
+    pivot[count] = c;
+    ++count;
+    return true;
+  }
+};
+
+}  // namespace
 
 void scaledEvaluation(const ExactMatrix& m, const fmpz_poly_t f, fmpz_mat_t out) {
   const int n = m.n;
+  ensureShape(out, n, n);
+  fmpz_mat_zero(out);
   const long d = fmpz_poly_degree(f);
-  FmpzMat acc(n, n), tmp(n, n), a(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) fmpz_set(fmpz_mat_entry(a.v, i, j), fmpz_mat_entry(m.a.v, i, j));
-  Fmpz denPower;
-  fmpz_mat_zero(acc.v);
-  for (long k = d; k >= 0; --k) {
-    fmpz_mat_mul(tmp.v, acc.v, a.v);
-    fmpz_pow_ui(denPower.v, m.den.v, static_cast<ulong>(d - k));
-    for (int i = 0; i < n; ++i) {
-      fmpz* c = fmpz_mat_entry(tmp.v, i, i);
-      fmpz_addmul(c, fmpz_poly_get_coeff_ptr(f, k), denPower.v);
-    }
-    fmpz_mat_swap(acc.v, tmp.v);
+  if (d < 0 || n < 1) return;
+  FmpzMat a(n, n);
+  leadingBlock(m, a.v);
+  // Horner: H_d = c_d I, H_k = H_(k+1) a + c_k den^(d-k) I, so H_0 = den^d f(a / den).
+  Fmpz power, c;
+  fmpz_one(power.v);
+  for (int i = 0; i < n; ++i) fmpz_set(fmpz_mat_entry(out, i, i), fmpz_poly_get_coeff_ptr(f, d));
+  for (long k = d - 1; k >= 0; --k) {
+    fmpz_mat_mul(out, out, a.v);
+    fmpz_mul(power.v, power.v, m.den.v);
+    fmpz_mul(c.v, fmpz_poly_get_coeff_ptr(f, k), power.v);
+    for (int i = 0; i < n; ++i) fmpz_add(fmpz_mat_entry(out, i, i), fmpz_mat_entry(out, i, i), c.v);
   }
-  fmpz_mat_set(out, acc.v);
 }
 
+// For an irreducible f of degree d and multiplicity k, ker f(M)^t is a vector space over
+// Q[x]/(f), so every nullity is a multiple of d; the increments N(t) - N(t-1) (the number of
+// blocks longer than t - 1, times d) never grow and stay at least d until N reaches d k. So
+// k = 1 needs no rank at all, and once an increment is d (or d is all that is left) the rest
+// follows without forming more powers.
 int nullities(const ExactMatrix& m, const fmpz_poly_t f, int target,
               std::array<std::uint8_t, kMaxOrder + 1>& nullity) {
-  const int n = m.n;
-  FmpzMat fm(n, n), power(n, n), tmp(n, n);
-  scaledEvaluation(m, f, fm.v);
-  fmpz_mat_set(power.v, fm.v);
   nullity.fill(0);
+  const int n = m.n;
+  const long d = fmpz_poly_degree(f);
+  if (n < 1 || n > kMaxOrder || d < 1 || target < d || target > n || target % d != 0) return 0;
+  const auto fillFrom = [&](int t, int value) {
+    for (int k = t; k <= kMaxOrder; ++k) nullity[k] = static_cast<std::uint8_t>(value);
+  };
+  if (target == d) {
+    fillFrom(1, target);
+    return 1;
+  }
+  FmpzMat fm(n, n), power(n, n);
+  scaledEvaluation(m, f, fm.v);
+  removeContent(fm.v);
+  fmpz_mat_set(power.v, fm.v);
+  int previous = 0;
   for (int t = 1; t <= n; ++t) {
-    nullity[t] = static_cast<std::uint8_t>(n - fmpz_mat_rank(power.v));
-    if (nullity[t] >= target) {
-      for (int u = t + 1; u <= kMaxOrder; ++u) nullity[u] = nullity[t];
-      return t;
+    if (t > 1) {
+      fmpz_mat_mul(power.v, power.v, fm.v);
+      removeContent(power.v);
     }
-    fmpz_mat_mul(tmp.v, power.v, fm.v);
-    fmpz_mat_swap(power.v, tmp.v);
+    const int value = n - static_cast<int>(fmpz_mat_rank(power.v));
+    fillFrom(t, value);
+    if (value >= target) return t;
+    const int step = value - previous;
+    if (step <= 0) return 0;  // stalled below the target: f is no factor of this multiplicity
+    if (step == d || target - value == d) {
+      int e = t, v = value;
+      while (v < target && e < kMaxOrder) fillFrom(++e, v += static_cast<int>(d));
+      return e;
+    }
+    previous = value;
   }
   return 0;
 }
 
 int rationalEigenspace(const ExactMatrix& m, const fmpq_t lambda, fmpq_mat_t basis) {
   const int n = m.n;
-  FmpqMat b(n, n), r(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      fmpq_set_fmpz_frac(fmpq_mat_entry(b.v, i, j), fmpz_mat_entry(m.a.v, i, j), m.den.v);
-      if (i == j) fmpq_sub(fmpq_mat_entry(b.v, i, j), fmpq_mat_entry(b.v, i, j), lambda);
-    }
-  const long rank = fmpq_mat_rref(r.v, b.v);
-  std::array<int, kMaxOrder> pivot{};
-  std::array<bool, kMaxOrder> isPivot{};
-  int col = 0;
-  for (long i = 0; i < rank; ++i) {
-    while (fmpq_is_zero(fmpq_mat_entry(r.v, i, col))) ++col;
-    pivot[i] = col;
-    isPivot[col] = true;
+  if (n < 1 || n > kMaxOrder) {
+    ensureShape(basis, 0, n < 0 ? 0 : n);
+    return 0;
   }
-  int dim = 0;
-  for (int free = 0; free < n; ++free) {
-    if (isPivot[free]) continue;
-    for (int j = 0; j < n; ++j) fmpq_zero(fmpq_mat_entry(basis, dim, j));
-    fmpq_one(fmpq_mat_entry(basis, dim, free));
-    for (long i = 0; i < rank; ++i)
-      fmpq_neg(fmpq_mat_entry(basis, dim, pivot[i]), fmpq_mat_entry(r.v, i, free));
-    ++dim;
+  FmpzMat a(n, n);
+  Fmpz scale;
+  shiftedIntegers(m, lambda, a.v, scale.v);
+  Echelon ech(n);
+  ech.of(a.v, n);
+  const int dim = n - ech.rank;
+  ensureShape(basis, dim, n);
+  FmpzVec x(n);
+  for (int t = 0, k = 0; t < n; ++t) {
+    if (ech.isPivot[t]) continue;
+    ech.scaledNullVector(t, n, x.v);
+    for (int j = 0; j < n; ++j) fmpq_set_fmpz_frac(fmpq_mat_entry(basis, k, j), x.v + j, ech.den.v);
+    ++k;
   }
   return dim;
 }
 
-bool rationalJordanChains(const ExactMatrix&, const fmpq_t, int,
-                          const std::array<std::uint8_t, kMaxOrder + 1>&, fmpq_mat_t) {
-  return false;
-}
+// Greedy over the solver's basis of ker A^s for s = e..1: a top v of height s extends the
+// chains chosen so far (all of them of length >= s) exactly when A^(s-1) v lies outside the
+// span of their eigenvectors. If some combination of the chains and A^i v vanished, applying
+// A^(s-1-i0) to it (i0 the lowest power used) would put A^(s-1) v into the chains' span, and
+// their span meets ker A only in their eigenvectors. That test is a matroid condition, so
+// scanning a spanning set in order always finds the counts that fit M.
+bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
+                          const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
+                          fmpq_mat_t chains) {
+  const int n = m.n;
+  int total = 0;
+  for (int s = 1; s <= kMaxOrder; ++s) {
+    const int count = blockCount[s];
+    if (count > 0 && s > e) total = n + 1;  // a block longer than the exponent
+    total += s * count;
+  }
+  if (n < 1 || n > kMaxOrder || e < 1 || e > n || total > n) {
+    ensureShape(chains, 0, n < 0 ? 0 : n);
+    return false;
+  }
+  ensureShape(chains, total, n);
 
-int numericEigenspace(const Matrix&, Real, int, Vectors&) { return 0; }
-bool numericJordanChains(const Matrix&, Real, int, const std::array<std::uint8_t, kMaxOrder + 1>&,
-                         const std::array<std::uint8_t, kMaxOrder + 1>&, Matrix&) {
-  return false;
+  FmpzMat a(n, n), power(n, n);
+  Fmpz scale;  // A = a / scale
+  shiftedIntegers(m, lambda, a.v, scale.v);
+  FmpzVec v(n), w(n), reduced(n);
+  Fmpz den;
+  EigenvectorEchelon eigenvectors(n);
+  Echelon ech(n);
+  int row = 0;
+  for (int s = e; s >= 1; --s) {
+    const int wanted = blockCount[s];
+    if (wanted == 0) continue;
+    fmpz_mat_one(power.v);
+    for (int k = 0; k < s; ++k) {
+      fmpz_mat_mul(power.v, power.v, a.v);
+      removeContent(power.v);  // the same null space
+    }
+    ech.of(power.v, n);
+    int found = 0;
+    for (int t = 0; t < n && found < wanted; ++t) {
+      if (ech.isPivot[t]) continue;
+      ech.scaledNullVector(t, n, v.v);
+      _fmpz_vec_set(w.v, v.v, n);
+      for (int k = 1; k < s; ++k) {
+        fmpz_mat_mul_fmpz_vec(reduced.v, a.v, w.v, n);
+        _fmpz_vec_swap(w.v, reduced.v, n);
+      }
+      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
+      _fmpz_vec_set(reduced.v, w.v, n);
+      if (!eigenvectors.addIfIndependent(reduced.v)) continue;
+      // Row row + s - 1 - k holds A^k v = a^k (den v) / (scale^k den); the top v last.
+      fmpz_set(den.v, ech.den.v);
+      _fmpz_vec_set(w.v, v.v, n);
+      for (int k = 0; k < s; ++k) {
+        const int r = row + s - 1 - k;
+        for (int j = 0; j < n; ++j)
+          fmpq_set_fmpz_frac(fmpq_mat_entry(chains, r, j), w.v + j, den.v);
+        if (k + 1 == s) break;
+        fmpz_mat_mul_fmpz_vec(reduced.v, a.v, w.v, n);
+        _fmpz_vec_swap(w.v, reduced.v, n);
+        fmpz_mul(den.v, den.v, scale.v);
+      }
+      row += s;
+      ++found;
+    }
+    if (found < wanted) return false;
+  }
+  return true;
 }
 
 }  // namespace exact::internal

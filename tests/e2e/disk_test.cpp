@@ -87,7 +87,7 @@ Matrix similarOf(const Matrix& m, const Matrix& p) {
 // The Jordan form (and, when `basis`, the basis related to it) as operation 9 computes them.
 Matrix jordanOf(const Matrix& m, bool basis) {
   const spectral::EigenvalueList l =
-      spectral::computeEigenvalues(spectral::characteristicPolynomial(m));
+      spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
   spectral::Exponents e{};
   spectral::minimalPolynomialExponents(m, l, e);
   jordan::JordanStructure s;
@@ -149,7 +149,9 @@ TEST(Disk, EveryMatrixResultSavedWithF2LoadsBackBitForBit) {
       ASSERT_EQ(runMcalc({"2", r.name}, "<F2>AGAIN<Enter><F5>y").outcome, "0");
       EXPECT_EQ(ScratchDir::readBytes("AGAIN.MAT"), saved);
     }
-    if (small) EXPECT_EQ(ScratchDir::readBytes("JBASIS.MAT"), recordOf(jordanOf(l.m, true)));
+    if (small) {
+      EXPECT_EQ(ScratchDir::readBytes("JBASIS.MAT"), recordOf(jordanOf(l.m, true)));
+    }
   }
   // A 2x2 sample loaded and saved from the menu: the whole record, 4202 bytes, unchanged.
   ScratchDir dir(true);

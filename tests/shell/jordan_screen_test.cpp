@@ -87,7 +87,7 @@ TEST_F(ShellTest, JordanScreenComputesThroughTheCache) {
 // closes it after F10. An incomplete eigenvalue list gets message 8: the blocks of the
 // eigenvalues found are not the Jordan form of M.
 TEST_F(ShellTest, JordanRefusalsAreMessages8And9) {
-  Matrix unsolvable = shell_test::lowerBidiagonal(16, 5000, 0);
+  Matrix unsolvable = shell_test::unsolvable();
   Matrix partly = unsolvable;
   partly.rows = partly.cols = 18;
   partly.cell(17, 17) = 1;

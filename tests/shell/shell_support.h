@@ -124,6 +124,15 @@ inline Matrix lowerBidiagonal(int n, Real d, Real s) {
   return m;
 }
 
+// A matrix with no eigenvalue found: 5000 I of order 16 with a corner cell of 1e-300. The
+// corner puts it beyond the exact analysis's size budget, and the numeric path cannot
+// separate the cluster of its roots.
+inline Matrix unsolvable() {
+  Matrix m = lowerBidiagonal(16, 5000, 0);
+  m.cell(1, 16) = 1e-300L;
+  return m;
+}
+
 // Block diagonal of 2x2 rotations by 90 degrees: only the eigenvalues +-i.
 inline Matrix rotations(int n) {
   Matrix m;

@@ -37,15 +37,6 @@ Matrix diagonal(std::initializer_list<Real> values) {
   return m;
 }
 
-// 5000 I of order 16: the root finder gives up on its 16-fold root and finds nothing.
-// 5000 I of order 16 is solved exactly; a corner cell of 1e-300 puts the matrix beyond the
-// exact analysis's size budget, and the numeric path cannot separate the cluster of roots.
-Matrix unsolvable() {
-  Matrix m = shell_test::lowerBidiagonal(16, 5000, 0);
-  m.cell(1, 16) = 1e-300L;
-  return m;
-}
-
 // Rows of the presented screen from column col on, as code page 437 bytes.
 std::string textAt(const platform::HeadlessBackend& b, int col, int row, int length) {
   std::string text;
@@ -309,7 +300,7 @@ TEST_F(ShellTest, AnEmptyEigenspaceStillEndsTheView) {
 // status line; the printout and the report say it too.
 TEST_F(ShellTest, IncompleteEigenvaluesAreSaidSo) {
   const testing_support::ScratchDir dir;
-  Matrix m = unsolvable();
+  Matrix m = shell_test::unsolvable();
   // The long polynomial pauses after every second line pair; surplus keys do nothing.
   const std::string pages(10, 'x');
   Session s("3<mark><Alt-P><F2><F7>4" + pages + "<mark><F10><mark>x<F7>7<mark>x<mark>8<mark>x" +
@@ -343,7 +334,7 @@ TEST_F(ShellTest, IncompleteEigenvaluesAreSaidSo) {
 
 // Some eigenvalues found, others not: what was found is shown, with the same warning.
 TEST_F(ShellTest, PartlyFoundEigenvaluesAreSaidSo) {
-  Matrix m = unsolvable();
+  Matrix m = shell_test::unsolvable();
   m.rows = m.cols = 18;
   m.cell(17, 17) = 1;
   m.cell(18, 18) = 2;
