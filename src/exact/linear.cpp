@@ -2,9 +2,11 @@
 // has the same ranks as f(M'), and M' - p/q I is the integer matrix q a - p den I over q den.
 // Ranks are fraction-free eliminations (exact); only as many powers are formed as the
 // structure leaves undecided. Jordan chains take their tops from the solver's basis of
-// ker A^s, the first that extend the chains found so far.
+// ker A^s: in the order the basis builder has always searched it, and greedily where that
+// search finds no basis.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "exact/internal.h"
 
@@ -206,12 +208,192 @@ int rationalEigenspace(const ExactMatrix& m, const fmpq_t lambda, fmpq_mat_t bas
   return dim;
 }
 
-// Greedy over the solver's basis of ker A^s for s = e..1: a top v of height s extends the
+namespace {
+
+// The fallback: greedy over the solver's basis of ker A^s for s = e..1: a top v of height s extends the
 // chains chosen so far (all of them of length >= s) exactly when A^(s-1) v lies outside the
 // span of their eigenvectors. If some combination of the chains and A^i v vanished, applying
 // A^(s-1-i0) to it (i0 the lowest power used) would put A^(s-1) v into the chains' span, and
 // their span meets ker A only in their eigenvectors. That test is a matroid condition, so
 // scanning a spanning set in order always finds the counts that fit M.
+bool greedyChains(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
+                  const std::array<std::uint8_t, kMaxOrder + 1>& blockCount, fmpq_mat_t chains) {
+  FmpzMat power(n, n);
+  FmpzVec v(n), w(n), reduced(n);
+  Fmpz den;
+  EigenvectorEchelon eigenvectors(n);
+  Echelon ech(n);
+  int row = 0;
+  for (int s = e; s >= 1; --s) {
+    const int wanted = blockCount[s];
+    if (wanted == 0) continue;
+    fmpz_mat_one(power.v);
+    for (int k = 0; k < s; ++k) {
+      fmpz_mat_mul(power.v, power.v, a);
+      removeContent(power.v);  // the same null space
+    }
+    ech.of(power.v, n);
+    int found = 0;
+    for (int t = 0; t < n && found < wanted; ++t) {
+      if (ech.isPivot[t]) continue;
+      ech.scaledNullVector(t, n, v.v);
+      _fmpz_vec_set(w.v, v.v, n);
+      for (int k = 1; k < s; ++k) {
+        fmpz_mat_mul_fmpz_vec(reduced.v, a, w.v, n);
+        _fmpz_vec_swap(w.v, reduced.v, n);
+      }
+      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
+      _fmpz_vec_set(reduced.v, w.v, n);
+      if (!eigenvectors.addIfIndependent(reduced.v)) continue;
+      // Row row + s - 1 - k holds A^k v = a^k (den v) / (scale^k den); the top v last.
+      fmpz_set(den.v, ech.den.v);
+      _fmpz_vec_set(w.v, v.v, n);
+      for (int k = 0; k < s; ++k) {
+        const int r = row + s - 1 - k;
+        for (int j = 0; j < n; ++j)
+          fmpq_set_fmpz_frac(fmpq_mat_entry(chains, r, j), w.v + j, den.v);
+        if (k + 1 == s) break;
+        fmpz_mat_mul_fmpz_vec(reduced.v, a, w.v, n);
+        _fmpz_vec_swap(w.v, reduced.v, n);
+        fmpz_mul(den.v, den.v, scale);
+      }
+      row += s;
+      ++found;
+    }
+    if (found < wanted) return false;
+  }
+  return true;
+}
+
+
+// The chains as the interactive basis builder has always chosen them, so that its bases stay
+// the same: per size s from e down, the pool of tops is the solver's basis of ker A^s in its
+// order, those of height exactly s; block b tries the pool from b + next - 1 on and keeps the
+// first top that leaves the rows independent; a chain of a smaller block that makes the rows
+// dependent moves the cursors (nextLow, then nextTop) and builds the eigenvalue again. False
+// when that search finds no basis; every decision is exact.
+class ChainSearch {
+ public:
+  ChainSearch(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
+              const std::array<std::uint8_t, kMaxOrder + 1>& blockCount)
+      : a_(a), scale_(scale), n_(n), e_(e), blockCount_(blockCount), rows_(n, n),
+        w_(n), next_(n) {}
+
+  bool run(fmpq_mat_t chains) {
+    for (int s = e_; s >= 1; --s)
+      if (blockCount_[s] > 0) pools_[s] = std::make_unique<Pool>(a_, n_, s);
+    int nextTop = 1, nextLow = 1, countTop = 0, countLow = 0;
+    for (int attempt = 0; attempt <= kMaxRestarts; ++attempt) {
+      int row = 0;
+      bool restart = false;
+      for (int s = e_; s >= 1 && !restart; --s) {
+        const int wanted = blockCount_[s];
+        if (wanted == 0) continue;
+        const Pool& pool = *pools_[s];
+        if (wanted > pool.count) return false;
+        (s == e_ ? countTop : countLow) = pool.count;
+        const int next = s == e_ ? nextTop : nextLow;
+        for (int b = 1; b <= wanted; ++b) {
+          int idx = b + next - 1;
+          for (; idx <= pool.count; ++idx) {
+            place(chains, row, pool, idx - 1);
+            if (independent(row + 1)) break;
+          }
+          if (idx > pool.count) return false;
+          // The chain below the top: A v, A^2 v, ..., the eigenvector first.
+          _fmpz_vec_set(w_.v, pool.tops.v->rows[idx - 1], n_);
+          Fmpz den;
+          fmpz_set(den.v, pool.den.v);
+          for (int k = 1; k < s; ++k) {
+            fmpz_mat_mul_fmpz_vec(next_.v, a_, w_.v, n_);
+            _fmpz_vec_swap(w_.v, next_.v, n_);
+            fmpz_mul(den.v, den.v, scale_);
+            setRow(chains, row + k, w_.v, den.v);
+          }
+          reverse(chains, row, s);
+          row += s;
+          if (s < e_ && !independent(row)) {
+            if (nextLow < countLow) {
+              ++nextLow;
+            } else if (nextTop < countTop) {
+              nextLow = 1;
+              ++nextTop;
+            } else {
+              return false;
+            }
+            restart = true;
+            break;
+          }
+        }
+      }
+      if (!restart) return independent(row);
+    }
+    return false;
+  }
+
+ private:
+  // Restarts beyond this hand the choice to the greedy search (each costs a few ranks).
+  static constexpr int kMaxRestarts = 64;
+
+  struct Pool {
+    FmpzMat tops;  // rows: den times the candidate tops of height s
+    Fmpz den;
+    int count = 0;
+    Pool(const fmpz_mat_t a, int n, int s) : tops(n, n) {
+      FmpzMat power(n, n);
+      fmpz_mat_one(power.v);
+      for (int k = 0; k < s; ++k) {
+        fmpz_mat_mul(power.v, power.v, a);
+        removeContent(power.v);
+      }
+      Echelon ech(n);
+      ech.of(power.v, n);
+      fmpz_set(den.v, ech.den.v);
+      FmpzVec v(n), w(n), next(n);
+      for (int t = 0; t < n; ++t) {
+        if (ech.isPivot[t]) continue;
+        ech.scaledNullVector(t, n, v.v);
+        _fmpz_vec_set(w.v, v.v, n);
+        for (int k = 1; k < s; ++k) {
+          fmpz_mat_mul_fmpz_vec(next.v, a, w.v, n);
+          _fmpz_vec_swap(w.v, next.v, n);
+        }
+        if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
+        _fmpz_vec_set(tops.v->rows[count++], v.v, n);
+      }
+    }
+  };
+
+  void setRow(fmpq_mat_t chains, int row, const fmpz* x, const fmpz_t den) {
+    _fmpz_vec_set(rows_.v->rows[row], x, n_);
+    for (int j = 0; j < n_; ++j) fmpq_set_fmpz_frac(fmpq_mat_entry(chains, row, j), x + j, den);
+  }
+  void place(fmpq_mat_t chains, int row, const Pool& pool, int k) {
+    setRow(chains, row, pool.tops.v->rows[k], pool.den.v);
+  }
+  void reverse(fmpq_mat_t chains, int first, int count) {
+    for (int i = first, j = first + count - 1; i < j; ++i, --j) {
+      _fmpz_vec_swap(rows_.v->rows[i], rows_.v->rows[j], n_);
+      for (int c = 0; c < n_; ++c) fmpq_swap(fmpq_mat_entry(chains, i, c), fmpq_mat_entry(chains, j, c));
+    }
+  }
+  bool independent(int count) {
+    FmpzMat t(count, n_);
+    for (int i = 0; i < count; ++i) _fmpz_vec_set(t.v->rows[i], rows_.v->rows[i], n_);
+    return fmpz_mat_rank(t.v) == count;
+  }
+
+  const fmpz_mat_struct* a_;
+  const fmpz* scale_;
+  int n_, e_;
+  const std::array<std::uint8_t, kMaxOrder + 1>& blockCount_;
+  std::array<std::unique_ptr<Pool>, kMaxOrder + 1> pools_{};
+  FmpzMat rows_;
+  FmpzVec w_, next_;
+};
+
+}  // namespace
+
 bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
                           const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                           fmpq_mat_t chains) {
@@ -227,54 +409,11 @@ bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
     return false;
   }
   ensureShape(chains, total, n);
-
-  FmpzMat a(n, n), power(n, n);
+  FmpzMat a(n, n);
   Fmpz scale;  // A = a / scale
   shiftedIntegers(m, lambda, a.v, scale.v);
-  FmpzVec v(n), w(n), reduced(n);
-  Fmpz den;
-  EigenvectorEchelon eigenvectors(n);
-  Echelon ech(n);
-  int row = 0;
-  for (int s = e; s >= 1; --s) {
-    const int wanted = blockCount[s];
-    if (wanted == 0) continue;
-    fmpz_mat_one(power.v);
-    for (int k = 0; k < s; ++k) {
-      fmpz_mat_mul(power.v, power.v, a.v);
-      removeContent(power.v);  // the same null space
-    }
-    ech.of(power.v, n);
-    int found = 0;
-    for (int t = 0; t < n && found < wanted; ++t) {
-      if (ech.isPivot[t]) continue;
-      ech.scaledNullVector(t, n, v.v);
-      _fmpz_vec_set(w.v, v.v, n);
-      for (int k = 1; k < s; ++k) {
-        fmpz_mat_mul_fmpz_vec(reduced.v, a.v, w.v, n);
-        _fmpz_vec_swap(w.v, reduced.v, n);
-      }
-      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
-      _fmpz_vec_set(reduced.v, w.v, n);
-      if (!eigenvectors.addIfIndependent(reduced.v)) continue;
-      // Row row + s - 1 - k holds A^k v = a^k (den v) / (scale^k den); the top v last.
-      fmpz_set(den.v, ech.den.v);
-      _fmpz_vec_set(w.v, v.v, n);
-      for (int k = 0; k < s; ++k) {
-        const int r = row + s - 1 - k;
-        for (int j = 0; j < n; ++j)
-          fmpq_set_fmpz_frac(fmpq_mat_entry(chains, r, j), w.v + j, den.v);
-        if (k + 1 == s) break;
-        fmpz_mat_mul_fmpz_vec(reduced.v, a.v, w.v, n);
-        _fmpz_vec_swap(w.v, reduced.v, n);
-        fmpz_mul(den.v, den.v, scale.v);
-      }
-      row += s;
-      ++found;
-    }
-    if (found < wanted) return false;
-  }
-  return true;
+  if (ChainSearch(a.v, scale.v, n, e, blockCount).run(chains)) return true;
+  return greedyChains(a.v, scale.v, n, e, blockCount, chains);
 }
 
 }  // namespace exact::internal

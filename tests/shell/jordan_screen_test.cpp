@@ -65,7 +65,7 @@ TEST_F(ShellTest, JordanScreenComputesThroughTheCache) {
       {defective3(), "│    2    1    0  │", "(  -4.0000,   0.0000,  -8.0000)",
        " Calculating Jordan form's basis...", ""},
       {chains7(), "PRESS [F9] TO SEE THE JORDAN FORM OF M", "Basis related to Jordan form of M",
-       " Calculating the basis related to Jordan form...", "xx"},
+       " Calculating the basis related to Jordan form...", "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m.rows);
@@ -132,7 +132,7 @@ TEST_F(ShellTest, TheBasisViewTakesExactlyItsKeys) {
   for (const Matrix& start : {defective3(), chains7()}) {
     const bool large = start.rows > 5;
     SCOPED_TRACE(large ? "large" : "small");
-    const std::string basis = large ? "<F10>xx" : "<F10>";  // the large one pauses twice
+    const std::string basis = large ? "<F10>x" : "<F10>";  // the large one pauses once
     const std::string open = "9" + basis;
     {
       SCOPED_TRACE("keys that do nothing");
@@ -192,7 +192,7 @@ TEST_F(ShellTest, TheBasisViewTakesExactlyItsKeys) {
       EXPECT_EQ(printed.find(" JORDAN FORM OF M "), std::string::npos) << "not the form";
       EXPECT_TRUE(
           holds(printed.substr(basis),
-                large ? "(   0.0000,   0.0000,  -1.0000,   0.0000,   1.0000,  -1.0000,   0.0000)"
+                large ? "(    0,    0,   -1,    0,    1,   -1,    0)"
                       : "(  -4.0000,   0.0000,  -8.0000)"))
           << printed;
     }
