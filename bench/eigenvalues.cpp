@@ -5,6 +5,8 @@
 // through 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -14,14 +16,18 @@
 
 namespace {
 
-enum class Cells { integers, decimals, fractions };
+enum class Cells { integers, decimals, fractions, binary, spread };
 
 // Integer cells drawn like the program's generator (range 9 up to order 5, 3 from order 10,
-// 5 between); decimal cells -9.9..9.9 in steps of 0.1.
+// 5 between); decimal cells -9.9..9.9 in steps of 0.1; fractions p/q, |p| <= 12, q <= 12;
+// binary cells: 64 random mantissa bits in [-1, 1) (results of earlier computations), and the
+// same spread over 2^-40 .. 2^40.
 std::vector<Matrix> samples(int n, Cells cells) {
   std::mt19937_64 g(77 + n + 1000 * static_cast<int>(cells));
   const int range = n <= 5 ? 9 : n >= 10 ? 3 : 5;
-  std::uniform_int_distribution<int> draw(0, range - 1), tenths(-99, 99), num(-12, 12), den(1, 12);
+  std::uniform_int_distribution<int> draw(0, range - 1), tenths(-99, 99), num(-12, 12), den(1, 12),
+      exponent(-40, 40);
+  std::uniform_int_distribution<std::int64_t> mantissa(INT64_MIN, INT64_MAX);
   std::vector<Matrix> out(16);
   for (Matrix& m : out) {
     m.rows = m.cols = static_cast<std::uint8_t>(n);
@@ -29,6 +35,9 @@ std::vector<Matrix> samples(int n, Cells cells) {
       for (int j = 1; j <= n; ++j) {
         if (cells == Cells::decimals) {
           m.cell(i, j) = tenths(g) / 10.0L;
+        } else if (cells == Cells::binary || cells == Cells::spread) {
+          const Real x = std::ldexp(static_cast<Real>(mantissa(g)), -63);
+          m.cell(i, j) = cells == Cells::spread ? std::ldexp(x, exponent(g)) : x;
         } else if (cells == Cells::fractions) {
           const int p = num(g);
           m.cell(i, j) = static_cast<Real>(p) / den(g);
@@ -113,3 +122,5 @@ BENCHMARK(eigenvalues)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::fractions>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeChain<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wholeChain<Cells::spread>)->Arg(20)->Unit(benchmark::kMicrosecond);

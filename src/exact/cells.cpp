@@ -126,6 +126,10 @@ Real upperReal(const arf_t x) {
 void exactCell(Real x, fmpq_t out) {
   binaryExact(x, out);
   if (x == std::trunc(x)) return;  // integers stay themselves
+  // No fraction passes the tests below for these, so the search is skipped: below 2^-21 every
+  // fraction in the interval has q > 2^20, from 2^42 on its width times q^2 is at least 2.
+  const Real size = std::fabs(x);
+  if (size < 0x1p-21L || size >= 0x1p42L) return;
   // Every real strictly between the midpoints to the neighbouring Reals rounds to x.
   const Real below = std::nextafter(x, -HUGE_VALL), above = std::nextafter(x, HUGE_VALL);
   Fmpq lo, hi, mid;

@@ -8,7 +8,10 @@
 #include <arb_fmpz_poly.h>
 #include <flint/fmpq_poly.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <complex>
 
 #include "exact/internal.h"
 
@@ -56,6 +59,8 @@ struct Arf {
 constexpr long kNeededBits = 70;
 constexpr long kFirstPrecision = 128;
 constexpr long kLastPrecision = 4096;
+// Refinement from the root finder's values alone up to this precision; Arb's search beyond.
+constexpr long kSearchPrecision = 512;
 
 // The mean r0 of the roots of g and whether g is symmetric about it (g(2 r0 - y) = +-g(y)):
 // then h(u) = g(r0 + sqrt(u)) is a polynomial, and its negative roots are the pairs with real
@@ -103,6 +108,82 @@ long pairsOnTheAxis(const fmpz_poly_t g, fmpq_t r0) {
   fmpq_poly_clear(shifted);
   fmpq_poly_clear(lin);
   return pairs;
+}
+
+// Approximations of all roots of g where the root finder gave none: Aberth's iteration in
+// long double (whose exponent range holds every coefficient the size budget allows) from
+// starts given by the Newton polygon. The upper convex hull of (k, log2 |c_k|) splits the
+// roots by size, a hull edge from i to j holding j - i roots of modulus about
+// (|c_i| / |c_j|)^(1 / (j - i)), spread on that circle; roots whose sizes differ by many
+// orders (cells spread over a wide range) then converge in a few steps. Ball arithmetic
+// refines and validates them afterwards, so this only has to come close.
+void roughRoots(const fmpz_poly_t g, acb_ptr out) {
+  using Complex = std::complex<long double>;
+  const long d = fmpz_poly_degree(g);
+  std::array<long double, kMaxRoots + 1> c{};
+  std::array<double, kMaxRoots + 1> logc{};
+  for (long k = 0; k <= d; ++k) {
+    const fmpz* ck = fmpz_poly_get_coeff_ptr(g, k);
+    long e = 0;
+    const double m = fmpz_get_d_2exp(&e, ck);
+    c[k] = std::ldexp(static_cast<long double>(m), static_cast<int>(e));
+    logc[k] = m == 0 ? -1e300 : std::log2(std::fabs(m)) + static_cast<double>(e);
+  }
+  std::array<long, kMaxRoots + 1> hull{};
+  long top = 0;
+  for (long k = 0; k <= d; ++k) {
+    if (logc[k] < -1e299) continue;
+    // Drop the last point while it lies on or below the line from the one before it to k.
+    while (top >= 2) {
+      const long a = hull[top - 2], b = hull[top - 1];
+      if ((logc[b] - logc[a]) * static_cast<double>(k - a) >
+          (logc[k] - logc[a]) * static_cast<double>(b - a))
+        break;
+      --top;
+    }
+    hull[top++] = k;
+  }
+  std::array<Complex, kMaxRoots> z{};
+  long next = 0;
+  for (long h = 0; h + 1 < top; ++h) {
+    const long i = hull[h], j = hull[h + 1];
+    const double logr = (logc[i] - logc[j]) / static_cast<double>(j - i);
+    for (long k = 0; k < j - i && next < d; ++k, ++next) {
+      // Each edge turned by its own angle, so that no two starts share a ray.
+      const long double angle = 6.283185307179586L * (static_cast<long double>(k) + 0.25L) /
+                                    static_cast<long double>(j - i) + 0.7L * static_cast<long double>(h);
+      z[next] = std::polar(std::exp2(static_cast<long double>(logr)), angle);
+    }
+  }
+  for (; next < d; ++next) z[next] = Complex(0.1L * static_cast<long double>(next + 1), 0.3L);
+  for (int step = 0; step < 100; ++step) {
+    long double worst = 0;
+    for (long i = 0; i < d; ++i) {
+      Complex p = c[d], dp = 0;
+      for (long k = d - 1; k >= 0; --k) {
+        dp = dp * z[i] + p;
+        p = p * z[i] + c[k];
+      }
+      if (p == Complex(0)) continue;
+      Complex sum = 0;
+      for (long j = 0; j < d; ++j)
+        if (j != i) sum += Complex(1) / (z[i] - z[j]);
+      const Complex ratio = p / dp;
+      const Complex w = ratio / (Complex(1) - ratio * sum);
+      if (!std::isfinite(w.real()) || !std::isfinite(w.imag())) continue;
+      z[i] -= w;
+      const long double size = std::abs(z[i]);
+      if (size > 0) worst = std::max(worst, std::abs(w) / size);
+    }
+    if (worst < 1e-17L) break;
+  }
+  Arf t;
+  for (long k = 0; k < d; ++k) {
+    realToArf(z[k].real(), t.v);
+    arb_set_arf(acb_realref(out + k), t.v);
+    realToArf(z[k].imag(), t.v);
+    arb_set_arf(acb_imagref(out + k), t.v);
+  }
 }
 
 // Balls for all roots of g, isolated, real ones with an exact zero imaginary part. From the
@@ -159,8 +240,9 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   const long axisPairs = pairsOnTheAxis(g, r0.v);
 
   AcbVec initial(d), balls(d);
-  bool haveInitial = approximations && approximations->count >= d;
-  if (haveInitial) {
+  const bool fromFinder = approximations && approximations->count >= d;
+  if (!fromFinder) roughRoots(g, initial.v);
+  if (fromFinder) {
     // The approximations are eigenvalues of M; g's roots are y = den lambda / 2^shift.
     Arf t;
     for (long k = 0; k < d; ++k) {
@@ -192,7 +274,14 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   bool done = false;
   long prec = kFirstPrecision;
   for (; prec <= kLastPrecision && !done; prec *= 2) {
-    if (!refine(g, haveInitial ? initial.v : nullptr, prec, balls.v)) {
+    if (!refine(g, initial.v, prec, balls.v)) {
+      // Roots of very different sizes need more precision than the first: the iterates so
+      // far start the next round. Arb's own search from scratch is the last resort.
+      bool finite = true;
+      for (long k = 0; k < d && finite; ++k) finite = acb_is_finite(balls.v + k);
+      if (finite)
+        for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
+      if (prec < kSearchPrecision) continue;
       arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
     }
     // Every part that is not known exactly must fix its nearest Real.
