@@ -223,15 +223,27 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
 }
 
 // The last analyses, newest first; a matrix the exact path does not take is remembered too.
+// One table per thread: an analysis is only ever used by the thread that asked for it.
 struct Remembered {
   Matrix key;
   std::unique_ptr<Spectrum> spectrum;
   bool used = false;
 };
 constexpr int kRemembered = 2;
+struct Table {
+  std::array<Remembered, kRemembered> entries;
+  Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  // FLINT keeps freed integers in per-thread caches; a thread that ends gives them back.
+  ~Table() {
+    for (Remembered& r : entries) r.spectrum.reset();
+    flint_cleanup();
+  }
+};
 std::array<Remembered, kRemembered>& remembered() {
-  static std::array<Remembered, kRemembered> table;
-  return table;
+  thread_local Table table;
+  return table.entries;
 }
 
 }  // namespace
