@@ -1,19 +1,73 @@
 // tests/test_support.h: a scratch working directory for tests that read or write the data files
-// of the current directory, optionally filled with the files of the built working directory.
+// of the current directory, optionally filled with the files of the built working directory, and
+// the check that no test touches the directory its program was started in.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+// A test writes only into a ScratchDir of its own. The directory the test program starts in (a
+// build directory under CTest, the checkout when run by hand) must be left as it was found: this
+// environment lists it before the first test and after the last one and fails the run when an
+// entry appeared, went, or changed (size, inode or modification time, which a write below a
+// subdirectory changes too).
+class StartDirectoryGuard : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    start_ = std::filesystem::current_path();
+    before_ = listing(start_);
+  }
+  void TearDown() override {
+    const std::map<std::string, std::string> after = listing(start_);
+    std::string changed;
+    for (const auto& [name, stamp] : after) {
+      auto it = before_.find(name);
+      if (it == before_.end())
+        changed += " +" + name;
+      else if (it->second != stamp)
+        changed += " ~" + name;
+    }
+    for (const auto& [name, stamp] : before_)
+      if (after.count(name) == 0) changed += " -" + name;
+    if (!changed.empty())
+      ADD_FAILURE() << "the tests changed the directory they were started in, " << start_ << ":"
+                    << changed;
+  }
+
+ private:
+  static std::map<std::string, std::string> listing(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      struct stat st {};
+      if (::lstat(e.path().c_str(), &st) != 0) continue;
+      entries[e.path().filename().string()] =
+          std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+          std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+          std::to_string(st.st_mtim.tv_nsec);
+    }
+    return entries;
+  }
+
+  std::filesystem::path start_;
+  std::map<std::string, std::string> before_;
+};
+
+// Registered before main() runs, once per test program that includes this header.
+inline ::testing::Environment* const startDirectoryGuard =
+    ::testing::AddGlobalTestEnvironment(new StartDirectoryGuard);
 
 class ScratchDir {
  public:
