@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,40 @@ class ScratchDir {
  private:
   std::filesystem::path old_;
   std::filesystem::path path_;
+};
+
+// A locale that writes numbers with a decimal comma, for the tests that show the program's
+// numbers never follow the user's locale: de_DE.UTF-8, built with localedef under `dir` (the
+// system may have none installed) and found through LOCPATH, named in LC_ALL and selected while
+// the object lives. ok() tells whether it could be had. The destructor puts back the C locale
+// and the environment.
+class DecimalCommaLocale {
+ public:
+  explicit DecimalCommaLocale(const std::filesystem::path& dir) {
+    const std::filesystem::path locales = dir / "locale";
+    std::error_code ec;
+    std::filesystem::create_directories(locales, ec);
+    // localedef may warn and still build the locale: what counts is whether it loads.
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (ec || std::system(build.c_str()) == -1) return;
+    setenv("LOCPATH", locales.c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    ok_ = std::setlocale(LC_ALL, "") != nullptr &&
+          std::string(std::localeconv()->decimal_point) == ",";
+  }
+  ~DecimalCommaLocale() {
+    std::setlocale(LC_ALL, "C");
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+  }
+  DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+  DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
 };
 
 // Compares text with tests/golden/<relPath> exactly, reporting the first line that differs.
