@@ -42,15 +42,23 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// rename() asks only for the directory's write permission: it would replace a file this user may
+// not write (another user's, or one made read-only) and put a regular file in place of a FIFO,
+// a device or a socket of that name (a report piped elsewhere through a FIFO would lose its
+// reader). So an existing file is replaced only when it is a regular file that this user may
+// write, as the kernel decides (owner, groups, ACLs, root). A file without any write bit stays
+// read-only even for root, who would otherwise write anything.
+bool mayReplace(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 bool replaceFile(const std::string& path, std::string_view bytes) {
-  // rename() would replace a read-only file without asking, and would put a regular file in
-  // place of a FIFO, a device or a socket of that name (a report piped elsewhere through a
-  // FIFO would lose its reader): refuse both, as their creation fails.
   struct stat st {};
   const bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)) return false;
+  if (exists && !mayReplace(path, st)) return false;
   // The temporary file lives in the target's directory so that rename() stays on one file
   // system and is atomic.
   std::string tmpl = path + ".XXXXXX";

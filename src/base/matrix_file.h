@@ -23,8 +23,9 @@ MatrixFileStatus readMatrixRecord(std::FILE* f, Matrix& m);
 MatrixFileStatus readMatrixFile(const std::string& path, Matrix& m);
 
 // Writes all 4202 bytes of m through a temporary file renamed over `path`. False when it cannot
-// be written; `path` then stays exactly as it was. An existing file without any write permission
-// is read-only and is not replaced, nor is anything there that is not a regular file.
+// be written; `path` then stays exactly as it was. An existing file that this user may not write
+// (no write bit, or another user's) is not replaced, nor is anything there that is not a
+// regular file.
 bool writeMatrixFile(const std::string& path, const Matrix& m);
 
 // A record the calculator can work with: square, of order 2 to 20, and every cell of

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace platform {
 namespace {
@@ -166,10 +167,9 @@ bool colourEnabled() {
 }
 
 void setColours(int background, int foreground) {
-  if (!con.colour) return;
   std::uint8_t a = static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15));
   if (foreground >= 16) a |= 0x80;
-  con.attr = a;
+  con.attr = con.colour ? a : monoAttribute(a);
 }
 
 std::uint8_t textAttr() {

@@ -36,8 +36,11 @@ void clearWindow();
 void clearToEol();
 void insertLine();
 
-// Colours: setColours has an effect only while colour is enabled (colourFlag). A foreground of
-// 16 or more sets blink and uses its low four bits.
+// Colours: a foreground of 16 or more sets blink and uses its low four bits. While colour is
+// disabled (colourFlag 0) setColours sets the monochrome look of the colours instead (reverse
+// video on the light backgrounds, bold for a bright foreground, blink), the look a terminal
+// without colours gives them, so that a selection, a bar or a box marked by colour is marked
+// in monochrome too.
 void setColourEnabled(bool enabled);
 bool colourEnabled();
 void setColours(int background, int foreground);

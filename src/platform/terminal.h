@@ -35,6 +35,9 @@ struct MonoLook {
   bool blank = false;
 };
 MonoLook monoLook(std::uint8_t attr);
+// The attribute of the monochrome palette with that look: grey on black or black on grey,
+// bright and blinking as attr is, a blank character kept blank.
+std::uint8_t monoAttribute(std::uint8_t attr);
 
 // A code page 437 character on a terminal without UTF-8 that the locale cannot show either: its
 // letter in the VT100 line-drawing set (the letters behind curses' ACS_ names: 'q' a horizontal

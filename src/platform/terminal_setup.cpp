@@ -41,6 +41,15 @@ MonoLook monoLook(std::uint8_t attr) {
   return look;
 }
 
+std::uint8_t monoAttribute(std::uint8_t attr) {
+  const MonoLook look = monoLook(attr);
+  unsigned a = look.reverse ? 0x70 : 0x07;
+  if (look.blank) a = look.reverse ? 0x77 : 0x00;
+  if (look.bold && !look.blank) a |= 0x08;
+  if (look.blink) a |= 0x80;
+  return static_cast<std::uint8_t>(a);
+}
+
 char lineDrawingLetter(std::uint8_t ch) {
   struct Shape {
     char letter;

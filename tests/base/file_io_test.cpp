@@ -1,13 +1,19 @@
 #include "base/file_io.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -15,11 +21,6 @@ namespace fs = std::filesystem;
 
 class FileIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mcalc-fileio-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const char* name) const { return (dir_ / name).string(); }
   static std::string contents(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -30,7 +31,8 @@ class FileIo : public ::testing::Test {
   std::size_t entries() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
-  fs::path dir_;
+  const testing_support::ScratchDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FileIo, OnlyRegularFilesOpen) {
@@ -89,6 +91,77 @@ TEST_F(FileIo, ReplaceLeavesFifosDevicesAndReadOnlyFiles) {
   EXPECT_FALSE(base::replaceFile(ro, "new"));
   EXPECT_EQ(contents(ro), "old");
   EXPECT_EQ(entries(), 3u);  // no temporary file left
+}
+
+// Whether this user may write a file is the kernel's decision, not the mode bits': another
+// user's file of mode 644 is not replaced, nor a link to one; a file this user may write as its
+// owner, through its group or because anyone may, is. As root the cases run in a child process
+// as the user nobody, with root as the other user; otherwise only the cases this user can set up.
+TEST_F(FileIo, ReplacesOnlyWhatThisUserMayWrite) {
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const uid_t user = ::geteuid() == 0 ? (nobody ? nobody->pw_uid : 65534) : ::geteuid();
+  const gid_t group = ::geteuid() == 0 ? (nobody ? nobody->pw_gid : 65534) : ::getegid();
+  const bool root = ::geteuid() == 0;
+  enum Owner { self, other, otherInOurGroup };  // other: root, in root's group
+  struct Case {
+    const char* name;
+    Owner owner;
+    mode_t mode;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"OTHERS.MAT", other, 0644, false},
+      {"POLYNOM.CAR", other, 0640, false},
+      {"GROUP.MAT", other, 0664, false},
+      {"WORLD.MAT", other, 0666, true},
+      {"GROUPW.MAT", otherInOurGroup, 0464, true},
+      {"OWN.MAT", self, 0644, true},
+      {"OWNRO.MAT", self, 0444, false},
+  };
+  std::vector<const Case*> run;
+  for (const Case& c : cases) {
+    if (c.owner != self && !root) continue;
+    std::ofstream(path(c.name)) << "old";
+    ASSERT_EQ(::chmod(path(c.name).c_str(), c.mode), 0);
+    const uid_t owner = c.owner == self ? user : 0;
+    const gid_t ownerGroup = c.owner == other ? 0 : group;
+    if (root) {
+      ASSERT_EQ(::chown(path(c.name).c_str(), owner, ownerGroup), 0);
+    }
+    run.push_back(&c);
+  }
+  // A link to a file of root's that this user may not write: the link is not replaced either.
+  fs::create_symlink("/etc/passwd", path("PASSWD.MAT"));
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);  // the directory is writable for the user
+
+  const auto attempt = [&] {
+    int wrong = 0;
+    for (const Case* c : run) wrong += base::replaceFile(c->name, "new") != c->replaced;
+    wrong += base::replaceFile("PASSWD.MAT", "new");
+    return wrong;
+  };
+  int wrong = 0;
+  if (root) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const bool dropped =
+          ::setgroups(0, nullptr) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
+      ::_exit(dropped ? attempt() : 100);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    wrong = WEXITSTATUS(status);
+    ASSERT_NE(wrong, 100) << "cannot become the user nobody";
+  } else {
+    wrong = attempt();
+  }
+  EXPECT_EQ(wrong, 0);
+  for (const Case* c : run)
+    EXPECT_EQ(contents(path(c->name)), c->replaced ? "new" : "old") << c->name;
+  EXPECT_TRUE(fs::is_symlink(path("PASSWD.MAT")));
+  EXPECT_EQ(entries(), run.size() + 1);  // no temporary file left
 }
 
 }  // namespace

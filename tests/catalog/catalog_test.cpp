@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,8 +203,30 @@ TEST_F(Builder, ControlCharactersAreNotEchoed) {
   EXPECT_EQ(r.errors, "mcatalog: run-time error 2: file not found (?]0;x? M.MAT)\n");
 }
 
+// Runs a command line in the scratch directory; its exit code, -1 when it did not exit.
+int run(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::string kMkindice = std::string(MCALC_BIN_DIR) + "/mkindice";
+const std::string kMcatalog = std::string(MCALC_BIN_DIR) + "/mcatalog";
+
+// Every name mkindice listed in INDICE, as mcatalog reads it (trailing blanks dropped).
+std::vector<std::string> listedNames() {
+  std::vector<std::string> names;
+  std::istringstream in(contents("INDICE"));
+  for (std::string line; std::getline(in, line);) {
+    std::string name = base::listedMatrixName(line);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+  }
+  return names;
+}
+
 // The three steps as a user runs them: mkindice lists the matrix files, mcatalog builds MAT,
-// and the picker's reader finds every file with its size.
+// and the picker's reader finds every file with its size; a name with a blank, which mcalc
+// saves and loads, is among them.
 TEST_F(Builder, ListThenCatalog) {
   writeMatrix("FOO.MAT", 3, 3);
   writeMatrix("BAR.MAT", 12, 12);
@@ -209,14 +235,93 @@ TEST_F(Builder, ListThenCatalog) {
   ASSERT_EQ(::mkfifo("FIFO.MAT", 0600), 0);
   ASSERT_EQ(::mkdir("DIR.MAT", 0700), 0);
   ScratchDir::writeBytes("low.mat", {});
-  const std::string bin = MCALC_BIN_DIR;
-  const int listed = std::system((bin + "/mkindice 2>/dev/null").c_str());
-  ASSERT_TRUE(WIFEXITED(listed) && WEXITSTATUS(listed) == 0);
+  ASSERT_EQ(run(kMkindice + " 2>/dev/null"), 0);
   const std::string indice = contents("INDICE");
   EXPECT_NE(indice.find("FOO      MAT         4,202 "), std::string::npos) << indice;
-  const int built = std::system((bin + "/mcatalog >/dev/null").c_str());
-  ASSERT_TRUE(WIFEXITED(built) && WEXITSTATUS(built) == 0);
-  EXPECT_EQ(contents("MAT"), "BAR      12x12\r\nFOO       3x 3\r\n");
+  ASSERT_EQ(run(kMcatalog + " >/dev/null"), 0);
+  EXPECT_EQ(contents("MAT"), "A B       2x 2\r\nBAR      12x12\r\nFOO       3x 3\r\n");
+}
+
+// mkindice lists a file exactly when mcalc opens it by that name: for every byte in a name,
+// blanks at either end, the length and the point, its choice is the program's own rule.
+TEST_F(Builder, ListsExactlyTheNamesTheProgramOpens) {
+  std::vector<std::string> stems = {" ab", "ab ", "a  b", "a", "ABCDEFGH", "ABCDEFGHI", "a.b", " "};
+  for (int c = 1; c < 256; ++c)
+    if (c != '/') stems.push_back(std::string("a") + static_cast<char>(c) + "b");
+  std::vector<std::string> expected;
+  for (const std::string& stem : stems) {
+    writeMatrix(stem + ".MAT", 2, 2);
+    if (base::matrixFileName(stem) == stem + ".MAT") expected.push_back(stem);
+  }
+  ASSERT_EQ(run(kMkindice + " 2>/dev/null"), 0);
+  std::vector<std::string> listed = listedNames();
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+}
+
+// One file that mcatalog would stop at must not keep every other matrix out of the catalog:
+// mkindice skips it with a note, and mcatalog then catalogs the rest.
+TEST_F(Builder, SkipsWhatTheCatalogBuilderRefuses) {
+  writeMatrix("GOOD.MAT", 3, 3);
+  ASSERT_EQ(::symlink("GOOD.MAT", "LINKED.MAT"), 0);  // a link to a matrix is a matrix
+  struct Bad {
+    const char* file;
+    const char* note;
+  };
+  const Bad bad[] = {
+      {"SHORT.MAT", "4201 bytes, shorter than one matrix record of 4202"},
+      {"EMPTY.MAT", "0 bytes, shorter than one matrix record of 4202"},
+      {"TEXT.MAT", "no matrix record: 120 120 rows and columns"},  // a link to a text file
+      {"WIDE.MAT", "no matrix record: 20 22 rows and columns"},
+      {"GONE.MAT", "not a readable regular file"},  // a link to nothing
+      {"FIFO.MAT", "not a readable regular file"},
+  };
+  ScratchDir::writeBytes("SHORT.MAT", std::vector<std::uint8_t>(4201, 2));
+  ScratchDir::writeBytes("EMPTY.MAT", {});
+  ScratchDir::writeBytes("notes.txt", std::vector<std::uint8_t>(5000, 'x'));
+  ASSERT_EQ(::symlink("notes.txt", "TEXT.MAT"), 0);
+  writeMatrix("WIDE.MAT", 20, 22);
+  ASSERT_EQ(::symlink("nowhere", "GONE.MAT"), 0);
+  ASSERT_EQ(::mkfifo("FIFO.MAT", 0600), 0);
+  ASSERT_EQ(run(kMkindice + " 2>err"), 0);
+  const std::string notes = contents("err");
+  for (const Bad& b : bad)
+    EXPECT_NE(notes.find(std::string("mkindice: skipped ") + b.file + " (" + b.note + ")\n"),
+              std::string::npos)
+        << notes;
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), '\n'), std::size(bad)) << notes;
+  ASSERT_EQ(run(kMcatalog + " >/dev/null"), 0);
+  EXPECT_EQ(contents("MAT"), "GOOD      3x 3\r\nLINKED    3x 3\r\n");
+}
+
+// INDICE is replaced through a temporary file of mkindice's own: a file that holds the name
+// such a file once had is not touched, and nothing is left beside INDICE. An INDICE that may
+// not be replaced (read-only, a FIFO) stays as it is and nothing is written.
+TEST_F(Builder, ListingReplacesOnlyWhatItMay) {
+  writeMatrix("FOO.MAT", 2, 2);
+  // exec keeps the shell's process id, which the temporary file was once named after.
+  ASSERT_EQ(run("sh -c 'echo mine > INDICE.$$.tmp; exec " + kMkindice + "' 2>err"), 0);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 4u);  // FOO.MAT, INDICE, INDICE.<pid>.tmp, err
+  EXPECT_EQ(contents(names[2]), "mine\n") << names[2];
+  EXPECT_EQ(listedNames(), std::vector<std::string>{"FOO"});
+
+  ASSERT_EQ(::chmod("INDICE", 0444), 0);
+  const std::string before = contents("INDICE");
+  writeMatrix("BAR.MAT", 2, 2);
+  EXPECT_EQ(run(kMkindice + " 2>err"), 1);
+  EXPECT_EQ(contents("INDICE"), before);
+  EXPECT_EQ(contents("err"),
+            "mkindice: INDICE is read-only, another user's or not a regular file; nothing "
+            "written\n");
+  ASSERT_EQ(::unlink("INDICE"), 0);
+  ASSERT_EQ(::mkfifo("INDICE", 0600), 0);
+  EXPECT_EQ(run(kMkindice + " 2>err"), 1);
+  EXPECT_TRUE(std::filesystem::is_fifo("INDICE"));
 }
 
 TEST_F(Builder, ProgramExitCodes) {

@@ -7,6 +7,7 @@
 #include "base/real.h"
 #include "e2e/run_support.h"
 #include "platform/headless.h"
+#include "platform/terminal.h"
 #include "shell/program.h"
 #include "test_support.h"
 
@@ -88,6 +89,36 @@ TEST(Startup, WithoutColourTheTitleHasNoShadingPause) {
   EXPECT_EQ(r.outcome, "keys");
   EXPECT_EQ(countOf(r.pauses, 3000), 1u);
   EXPECT_EQ(countOf(r.pauses, 5000), 0u);
+}
+
+// ZOR.DTA byte 2 = 0: what the program writes in colour takes its monochrome look, so the
+// status line is reverse video across its whole width, like the picture's own status line, and
+// the way chosen in the definition dialog blinks.
+TEST(Startup, WithoutColourWrittenTextKeepsItsLook) {
+  ScratchDir dir(true);
+  ScratchDir::writeBytes("ZOR.DTA", {4, 0, 80, 200});
+  const auto reverseRun = [](const platform::HeadlessBackend& b, int row, int from, int to) {
+    int n = 0;
+    while (from + n <= to && platform::monoLook(b.attrAt(from + n, row)).reverse) ++n;
+    return n;
+  };
+  {
+    // The small result screen's key bar, columns 10-71, and the large one's, 11-69.
+    for (const char* order : {"2", "6"}) {
+      platform::HeadlessSession s(std::string(order[0] == '2' ? 2 : 6, '\r') + "0");
+      EXPECT_THROW(shell::runProgram({"1", order}), platform::ScriptExhausted);
+      const bool small = order[0] == '2';
+      const int from = small ? 10 : 11, to = small ? 71 : 69;
+      EXPECT_EQ(reverseRun(s.backend(), 22, from, to), to - from + 1) << "order " << order;
+      EXPECT_FALSE(platform::monoLook(s.backend().attrAt(from - 1, 22)).reverse);
+    }
+  }
+  {
+    platform::HeadlessSession s("x2");
+    EXPECT_THROW(shell::runProgram({}), platform::ScriptExhausted);
+    EXPECT_TRUE(platform::monoLook(s.backend().attrAt(16, 14)).blink);
+  }
+  platform::setColourEnabled(true);
 }
 
 TEST(Startup, AShortcutSkipsTheTitle) {

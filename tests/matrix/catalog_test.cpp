@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "screen/dialogs.h"
 #include "test_support.h"
 
@@ -154,13 +155,26 @@ TEST_F(Disk, PickerShortAndOddEntries) {
   }
 }
 
-TEST_F(Disk, PickerInMonochromeMarksNothing) {
+// Without colour (ZOR.DTA byte 2 = 0, or a terminal without colours) the selected entry is the
+// one line of the list not in reverse video; the frame and the other entries are.
+TEST_F(Disk, PickerInMonochromeMarksTheSelection) {
   writeCatalog(3);
-  platform::setColourEnabled(false);
-  HeadlessSession s("<Down><Enter>");
-  EXPECT_EQ(matrix::pickFromCatalog(), "M2      ");
-  for (int row = kListTop; row < kListTop + 3; ++row)
-    EXPECT_EQ(s.backend().attrAt(7, row), s.backend().attrAt(2, 2)) << row;
+  for (const bool colourFlag : {false, true}) {
+    platform::setColourEnabled(colourFlag);
+    HeadlessSession s("<Down><Enter>");
+    EXPECT_EQ(matrix::pickFromCatalog(), "M2      ");
+    const auto reverse = [&](int col, int row) {
+      return platform::monoLook(s.backend().attrAt(col, row)).reverse;
+    };
+    EXPECT_TRUE(reverse(1, 1)) << colourFlag;
+    EXPECT_TRUE(reverse(2, kListTop + 1)) << colourFlag;
+    for (int col = 6; col < 6 + 8; ++col) {
+      EXPECT_TRUE(reverse(col, kListTop)) << colourFlag << " " << col;
+      EXPECT_FALSE(reverse(col, kListTop + 1)) << colourFlag << " " << col;
+      EXPECT_TRUE(reverse(col, kListTop + 2)) << colourFlag << " " << col;
+    }
+  }
+  platform::setColourEnabled(true);
 }
 
 TEST_F(Disk, PickerWithoutCatalogShowsError3) {

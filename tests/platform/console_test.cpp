@@ -77,11 +77,17 @@ TEST(Console, ColoursFollowTheColourFlag) {
     platform::setColours(c.bg, c.fg);
     EXPECT_EQ(platform::textAttr(), c.attr) << c.bg << "," << c.fg;
   }
-  platform::setColours(1, 7);
+  // Without colour the look of a terminal without colours: reverse video on cyan and grey,
+  // bright as bold, blink kept, a character in its own background blank.
   platform::setColourEnabled(false);
-  platform::setColours(4, 14);  // no effect without colour
+  const Case mono[] = {{1, 7, 0x07},  {2, 0, 0x07},   {4, 14, 0x0F},  {7, 0, 0x70},
+                       {3, 15, 0x78}, {7, 128, 0xF0}, {2, 135, 0x87}, {1, 1, 0x00}};
+  for (const Case& c : mono) {
+    platform::setColours(c.bg, c.fg);
+    EXPECT_EQ(platform::textAttr(), c.attr) << c.bg << "," << c.fg;
+  }
   platform::write("x");
-  EXPECT_EQ(attrAt(1, 1), 0x17);
+  EXPECT_EQ(attrAt(1, 1), 0x00);
   platform::setColourEnabled(true);
 }
 

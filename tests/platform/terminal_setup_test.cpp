@@ -86,21 +86,11 @@ TEST(LineDrawing, EveryBoxCharacterHasTheLetterOfItsShape) {
 }
 
 // Under a decimal-comma locale the program still writes and reads numbers with a point, and
-// keeps the locale's character set. The locale is built for the test when it is not installed.
+// keeps the locale's character set.
 TEST(ProgramLocale, NumbersAreWrittenInTheCLocaleTheCharacterSetIsTheUsers) {
   testing_support::ScratchDir dir;
-  // localedef may warn and still build the locale: what counts is whether it loads.
-  if (std::system(
-          "mkdir locale && localedef -i de_DE -f UTF-8 locale/de_DE.UTF-8 >/dev/null 2>&1") == -1)
-    GTEST_SKIP() << "localedef cannot be run";
-  setenv("LOCPATH", (dir.path() / "locale").c_str(), 1);
-  setenv("LC_ALL", "de_DE.UTF-8", 1);
-  if (std::setlocale(LC_ALL, "") == nullptr) {
-    unsetenv("LC_ALL");
-    unsetenv("LOCPATH");
-    GTEST_SKIP() << "no de_DE.UTF-8 locale could be built here";
-  }
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");  // the fault the program must avoid
+  const testing_support::DecimalCommaLocale comma(dir.path());
+  if (!comma.ok()) GTEST_SKIP() << "no de_DE.UTF-8 locale could be built here";
 
   platform::setProgramLocale();
   char text[64];
@@ -109,10 +99,6 @@ TEST(ProgramLocale, NumbersAreWrittenInTheCLocaleTheCharacterSetIsTheUsers) {
   EXPECT_EQ(std::strtold("2.5", nullptr), 2.5L);
   EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
   EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "de_DE.UTF-8");
-
-  std::setlocale(LC_ALL, "C");
-  unsetenv("LC_ALL");
-  unsetenv("LOCPATH");
 }
 
 }  // namespace

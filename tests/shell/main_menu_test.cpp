@@ -1,9 +1,8 @@
 // The main menu through the headless backend: the rational view, the column view, printing M,
-// transposing, the End confirmation, "Value of n?", help and the keys that do nothing yet.
+// transposing, the End confirmation, "Value of n?", help and the keys that do nothing.
 #include "shell/main_menu.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 
 #include "shell_support.h"
@@ -103,26 +102,26 @@ TEST_F(ShellTest, ValueOfNOpensThePowerScreenOnlyForAnIntegerInRange) {
   }
 }
 
-// Operations of later work and keys of the disk catalog leave the menu as it is.
-TEST_F(ShellTest, KeysWithoutAnActionYetChangeNothing) {
+// Letters, Enter, Esc, the function keys of the result screens and the cursor keys have no
+// action in the menu: the screen, the printer and the working directory stay as they were.
+TEST_F(ShellTest, KeysWithoutAnActionChangeNothing) {
   Matrix m = fractional3();
-  Session s("<mark>34789<F2><F7><F8><F9><F10>ab<Enter><mark><F3>");
+  Session s(
+      "<mark>ab Z<Enter><Esc><BS><F7><F8><F9><F10><Up><Down><Left><Right><Home><End><PgUp>"
+      "<PgDn><mark><F3>");
   ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
   EXPECT_EQ(s.mark(1), s.mark(0));
   EXPECT_EQ(s.backend().printerText(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
 }
 
 // F1 writes its status text, runs the help viewer on the pages of the working directory and
 // comes back to the menu.
 TEST_F(ShellTest, HelpShowsItsStatusTextAndReturnsToTheMenu) {
-  char previous[4096];
-  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-  ASSERT_EQ(chdir(MCALC_RUN_DIR), 0);
+  const testing_support::ScratchDir pages(true);
   Matrix m = fractional3();
   Session s("<mark><F1><mark><Esc><mark><F3>");
-  const Outcome outcome = shell_test::runMenu(m);
-  ASSERT_EQ(chdir(previous), 0);
-  ASSERT_EQ(outcome, Outcome::Returned);
+  ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
   EXPECT_GE(s.backend().statusCount(" Loading help files..."), 1);
   EXPECT_NE(s.mark(1), s.mark(0));
   EXPECT_EQ(s.mark(2), s.mark(0));

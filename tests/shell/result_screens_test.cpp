@@ -2,10 +2,7 @@
 // through the headless backend.
 #include "shell/result_screens.h"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -315,7 +312,6 @@ namespace {
 
 // ZOR.DTA byte 3 is the printer width; a missing file keeps 80 and a short one stops start-up.
 TEST_F(ShellTest, StartupReadsThePrinterWidth) {
-  namespace fs = std::filesystem;
   struct Case {
     std::vector<unsigned char> bytes;  // empty: no file
     int width;                         // -1: start-up stops
@@ -327,13 +323,9 @@ TEST_F(ShellTest, StartupReadsThePrinterWidth) {
       {{4, 1, 20}, 20, " Rank"},  // (20 - 30) div 2 is negative: one blank
       {{4, 1}, -1, ""},
   };
-  const fs::path previous = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("shell_startup_" + std::to_string(getpid()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    fs::create_directories(dir);
-    fs::current_path(dir);
-    fs::remove("ZOR.DTA");
+    const testing_support::ScratchDir dir;
     if (!c.bytes.empty())
       std::ofstream("ZOR.DTA", std::ios::binary)
           .write(reinterpret_cast<const char*>(c.bytes.data()),
@@ -345,8 +337,6 @@ TEST_F(ShellTest, StartupReadsThePrinterWidth) {
     } catch (const platform::ProgramEnded& e) {
       stopped = e.code != 0;
     }
-    fs::current_path(previous);
-    fs::remove_all(dir);
     if (c.width < 0) {
       EXPECT_TRUE(stopped);
       continue;

@@ -80,13 +80,15 @@ class Session {
 };
 
 // Every module as a fresh start leaves it (built-in defaults, the random generator's first
-// state): the program's own start-up steps, run in a directory without data files.
+// state): the program's own start-up steps, run in a directory without data files. That scratch
+// directory stays the working directory for the whole test, so whatever a key writes (a saved
+// matrix, a report file) lands there.
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const testing_support::ScratchDir empty;
-    shell::startModules();
-  }
+  void SetUp() override { shell::startModules(); }
+
+ private:
+  const testing_support::ScratchDir scratch_;
 };
 
 enum class Outcome { Returned, KeysRanOut, Ended };

@@ -61,20 +61,12 @@ TEST_F(Reports, NumberFormat) {
 // The report format never asks the C library, so a locale with a decimal comma changes nothing.
 TEST_F(Reports, NumberFormatIgnoresTheLocale) {
   const std::string before = reportNumber(-2.75L);
-  const char* found = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
-    if (std::setlocale(LC_ALL, name) != nullptr && *std::localeconv()->decimal_point == ',') {
-      found = name;
-      break;
-    }
-  // Where none is installed: localedef -i de_DE -f UTF-8 DIR/de_DE.UTF-8, then LOCPATH=DIR.
-  if (found == nullptr) {
-    std::setlocale(LC_ALL, "C");
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  }
-  const std::string after = reportNumber(-2.75L);
-  std::setlocale(LC_ALL, "C");
-  EXPECT_EQ(after, before) << found;
+  const std::string large = reportNumber(-2.5e40L);
+  testing_support::ScratchDir dir;
+  const testing_support::DecimalCommaLocale comma(dir.path());
+  if (!comma.ok()) GTEST_SKIP() << "no de_DE.UTF-8 locale could be built here";
+  EXPECT_EQ(reportNumber(-2.75L), before);
+  EXPECT_EQ(reportNumber(-2.5e40L), large);
 }
 
 TEST_F(Reports, PolynomialFiles) {

@@ -89,7 +89,19 @@ printf '\x04\x00\x50\xc8' > "$WORK/ZOR.DTA"
 menu_with "TERM=xterm-256color"
 case $(look 1 3) in *7*) ;; *) fail "monochrome: the title bar is $(look 1 3), not reverse" ;; esac
 check_panels_have_no_patch "monochrome"
+# A result screen's key bar is reverse video across its whole width, as the picture's own.
+keys 0
+wait_for "F7: Back"
+sleep 0.3
+for col in 10 40 70 71; do
+  case $(ground "$(look 22 $col)") in
+    *reverse) ;;
+    *) fail "monochrome: the key bar at column $col is $(look 22 $col), not reverse" ;;
+  esac
+done
+keys F7
+wait_for "F1: Help"
 others=$(codes_other_than "0|1|4|5|7|22|24|25|27|37|39|40|49")
 [ -z "$others" ] || fail "monochrome: colour codes $others were sent"
 end_mcalc
-echo "ok: 16 colours, 8 colours with bold, monochrome without patches (vt100, vt220, ZOR.DTA)"
+echo "ok: 16 colours, 8 colours with bold, monochrome without patches (vt100, vt220, ZOR.DTA), a whole reverse key bar"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A fast typist: everything typed while the title dissolves, pauses and wipes stays in the
-# keyboard buffer, as on the original machine, and acts in order once the program reads keys:
+# keyboard buffer and acts in order once the program reads keys:
 # the key for the welcome screen, the way, the order and the three rows.
 source "$(dirname "$0")/lib.bash"
 start_mcalc
