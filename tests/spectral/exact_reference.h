@@ -316,4 +316,282 @@ inline double relativeError(Real re, Real im, const ExactRoot& r) {
   return std::sqrt(e.get_d());
 }
 
+
+// --- The matrix the program analyses and correctly rounded values.
+
+// The simplest fraction in the open interval (lo, hi), 0 <= lo < hi: the smallest integer there,
+// else by the continued fraction of the fractional parts.
+inline mpq_class simplestBetween(const mpq_class& lo, const mpq_class& hi) {
+  mpz_class fl;
+  mpz_fdiv_q(fl.get_mpz_t(), lo.get_num_mpz_t(), lo.get_den_mpz_t());
+  if (mpq_class(fl + 1) < hi) return mpq_class(fl + 1);
+  const mpq_class a = lo - fl, b = hi - fl;  // 0 <= a < b <= 1
+  if (a == 0) {
+    const mpq_class inv = 1 / b;
+    mpz_class k;
+    mpz_fdiv_q(k.get_mpz_t(), inv.get_num_mpz_t(), inv.get_den_mpz_t());
+    return mpq_class(fl) + mpq_class(1, 1) / mpq_class(k + 1);
+  }
+  return mpq_class(fl) + 1 / simplestBetween(1 / b, 1 / a);
+}
+
+// The exact value the program gives a finite cell: integers as they are; otherwise the simplest
+// fraction p/q that rounds to x when q <= 2^20 and q^2 times the width of x's rounding interval
+// is at most 2^-20, else x's binary value.
+inline mpq_class programCell(Real x) {
+  const mpq_class v = exactValue(x);
+  if (x == std::trunc(x)) return v;
+  const mpq_class lo = (exactValue(std::nextafter(x, -HUGE_VALL)) + v) / 2;
+  const mpq_class hi = (exactValue(std::nextafter(x, HUGE_VALL)) + v) / 2;
+  mpq_class f = x > 0 ? simplestBetween(lo, hi) : mpq_class(-simplestBetween(-hi, -lo));
+  const mpz_class q = f.get_den();
+  const long limit = 1L << 20;
+  if (q > limit) return v;
+  const mpq_class chance = (hi - lo) * q * q * limit;
+  return chance > 1 ? v : f;
+}
+
+inline QMatrix programMatrix(const Matrix& m) {
+  QMatrix a(m.rows, std::vector<mpq_class>(m.rows));
+  for (int i = 0; i < m.rows; ++i)
+    for (int j = 0; j < m.rows; ++j) a[i][j] = programCell(m.cell(i + 1, j + 1));
+  return a;
+}
+
+// The Real nearest to x (ties to even), x within the normal range.
+inline Real nearestReal(const mpf_class& x) {
+  if (x == 0) return 0;
+  long e = 0;
+  mpf_get_d_2exp(&e, x.get_mpf_t());  // |x| = d 2^e, d in [0.5, 1)
+  mpf_class m(abs(x), std::max<mp_bitcnt_t>(x.get_prec(), 128) + 64);
+  if (e < 64)
+    mpf_mul_2exp(m.get_mpf_t(), m.get_mpf_t(), static_cast<mp_bitcnt_t>(64 - e));
+  else
+    mpf_div_2exp(m.get_mpf_t(), m.get_mpf_t(), static_cast<mp_bitcnt_t>(e - 64));
+  mpz_class i(m);  // truncated: 2^63 <= i < 2^64
+  const mpf_class rest = m - mpf_class(i);
+  if (rest > 0.5 || (rest == 0.5 && mpz_odd_p(i.get_mpz_t()))) ++i;
+  const Real r = i == mpz_class(1) << 64 ? std::ldexp(1.0L, static_cast<int>(e))
+                                         : std::ldexp(static_cast<Real>(i.get_ui()),
+                                                      static_cast<int>(e - 64));
+  return x < 0 ? -r : r;
+}
+inline Real nearestReal(const mpq_class& q) { return nearestReal(mpf_class(q, 640)); }
+
+// r is the Real `rounded` or one of its two neighbours.
+inline bool withinOneUnit(Real r, Real rounded) {
+  return r == rounded || r == std::nextafter(rounded, HUGE_VALL) ||
+         r == std::nextafter(rounded, -HUGE_VALL);
+}
+
+// --- Exact ranks over Q, in integers.
+using ZMatrix = std::vector<std::vector<mpz_class>>;
+
+// Fraction-free elimination (Bareiss): every entry stays a minor of the matrix, so each
+// division is exact.
+inline int rankOf(ZMatrix a) {
+  const int rows = static_cast<int>(a.size());
+  const int cols = rows == 0 ? 0 : static_cast<int>(a[0].size());
+  int r = 0;
+  mpz_class prev = 1;
+  for (int c = 0; c < cols && r < rows; ++c) {
+    int p = r;
+    while (p < rows && a[p][c] == 0) ++p;
+    if (p == rows) continue;
+    std::swap(a[p], a[r]);
+    for (int i = r + 1; i < rows; ++i) {
+      for (int j = c + 1; j < cols; ++j) {
+        a[i][j] = a[r][c] * a[i][j] - a[i][c] * a[r][j];
+        mpz_divexact(a[i][j].get_mpz_t(), a[i][j].get_mpz_t(), prev.get_mpz_t());
+      }
+      a[i][c] = 0;
+    }
+    prev = a[r][c];
+    ++r;
+  }
+  return r;
+}
+
+inline ZMatrix product(const ZMatrix& a, const ZMatrix& b) {
+  const std::size_t n = a.size();
+  ZMatrix c(n, std::vector<mpz_class>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < n; ++k)
+      if (a[i][k] != 0)
+        for (std::size_t j = 0; j < n; ++j) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+
+// A positive integer multiple of f(A), f with rational coefficients.
+inline ZMatrix scaledPolynomialOf(const QMatrix& a, const QPoly& f) {
+  const int n = static_cast<int>(a.size());
+  mpz_class d = 1;  // common denominator of A: A = B / d
+  for (const auto& row : a)
+    for (const mpq_class& x : row) mpz_lcm(d.get_mpz_t(), d.get_mpz_t(), x.get_den_mpz_t());
+  ZMatrix b(n, std::vector<mpz_class>(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) b[i][j] = mpz_class(a[i][j] * d);
+  const QPoly g = trimmed(f);
+  mpz_class cd = 1;
+  for (const mpq_class& c : g) mpz_lcm(cd.get_mpz_t(), cd.get_mpz_t(), c.get_den_mpz_t());
+  const int deg = degreeOf(g);
+  // d^deg f(A) by Horner: H = c_deg I, then H = H B + c_k d^(deg - k) I.
+  ZMatrix h(n, std::vector<mpz_class>(n));
+  for (int i = 0; i < n; ++i) h[i][i] = mpz_class(g[deg] * cd);
+  mpz_class power = 1;
+  for (int k = deg - 1; k >= 0; --k) {
+    power *= d;
+    h = product(h, b);
+    const mpz_class c = mpz_class(g[k] * cd) * power;
+    for (int i = 0; i < n; ++i) h[i][i] += c;
+  }
+  return h;
+}
+
+// nullity(f(A)^t) for t = 0..n, f having `roots` roots of multiplicity `multiplicity` each:
+// the powers stop where the nullity reaches their count.
+inline std::vector<int> nullities(const QMatrix& a, const QPoly& f, int roots, int multiplicity) {
+  const int n = static_cast<int>(a.size());
+  std::vector<int> out(n + 1, 0);
+  const ZMatrix h = scaledPolynomialOf(a, f);
+  ZMatrix power = h;
+  for (int t = 1; t <= n; ++t) {
+    if (t > 1 && out[t - 1] < roots * multiplicity) power = product(power, h);
+    out[t] = out[t - 1] == roots * multiplicity ? out[t - 1] : n - rankOf(power);
+  }
+  return out;
+}
+
+// --- The spectral structure of a rational matrix, by groups of roots that share a Jordan
+// structure: one rational eigenvalue, or the irrational roots of one square-free factor.
+struct RootGroup {
+  int multiplicity = 0;  // of each root
+  int degree = 0;        // number of roots, conjugates included
+  bool rational = false;
+  mpq_class value;            // the eigenvalue, when rational
+  std::vector<CF> roots;      // the roots with im >= 0
+  std::vector<int> nullity;   // t = 0..n: nullity of f(A)^t, f the group's factor
+};
+
+struct Structure {
+  QPoly charPoly;
+  std::vector<RootGroup> groups;
+};
+
+inline mpq_class evaluate(const QPoly& p, const mpq_class& x) {
+  mpq_class v = 0;
+  for (int k = degreeOf(p); k >= 0; --k) v = v * x + p[k];
+  return v;
+}
+
+// A rational root of p within 1e-80 of x, found among the convergents of x's continued fraction.
+inline bool rationalRoot(const QPoly& p, const mpf_class& x, mpq_class& root) {
+  if (abs(x) < mpf_class("1e-60", kRootBits) && evaluate(p, 0) == 0) {
+    root = 0;
+    return true;
+  }
+  mpz_class h0 = 1, h1 = 0, k0 = 0, k1 = 1;  // convergents h/k
+  mpf_class y(x, kRootBits);
+  for (int step = 0; step < 300; ++step) {
+    const mpz_class a(floor(y));
+    const mpz_class h = a * h0 + h1, k = a * k0 + k1;
+    h1 = h0;
+    h0 = h;
+    k1 = k0;
+    k0 = k;
+    const mpq_class c(h, k);
+    const mpf_class distance = abs(mpf_class(c, kRootBits) - x);
+    if (distance < mpf_class("1e-60", kRootBits) * (1 + abs(x)) && evaluate(p, c) == 0) {
+      root = c;
+      return true;
+    }
+    const mpf_class rest = y - mpf_class(a, kRootBits);
+    if (rest == 0 || distance < mpf_class("1e-85", kRootBits) * (1 + abs(x))) return false;
+    y = 1 / rest;
+  }
+  return false;
+}
+
+inline Structure referenceStructure(const QMatrix& a) {
+  Structure s;
+  s.charPoly = charPoly(a);
+  const std::vector<QPoly> factors = squareFree(s.charPoly);
+  const mpf_class tiny("1e-80", kRootBits);
+  for (std::size_t i = 0; i < factors.size(); ++i) {
+    if (degreeOf(factors[i]) == 0) continue;
+    const int mult = static_cast<int>(i) + 1;
+    RootGroup rest;
+    rest.multiplicity = mult;
+    QPoly h = factors[i];
+    for (CF z : aberthRoots(factors[i])) {
+      mpf_class size = absSquare(z);
+      if (size < 1) size = 1;
+      if (z.im * z.im <= tiny * tiny * size) z.im = 0;
+      if (z.re * z.re <= tiny * tiny * size) z.re = 0;
+      if (z.im < 0) continue;
+      mpq_class r;
+      if (z.im == 0 && rationalRoot(factors[i], z.re, r)) {
+        RootGroup g;
+        g.multiplicity = mult;
+        g.degree = 1;
+        g.rational = true;
+        g.value = r;
+        z.re = mpf_class(r, kRootBits);
+        g.roots.push_back(z);
+        g.nullity = nullities(a, QPoly{-r, 1}, 1, mult);
+        s.groups.push_back(g);
+        QPoly q, rem;
+        divide(h, QPoly{-r, 1}, q, rem);
+        h = q;
+      } else {
+        rest.roots.push_back(z);
+      }
+    }
+    rest.degree = degreeOf(h);
+    if (rest.degree > 0) {
+      rest.nullity = nullities(a, h, rest.degree, mult);
+      s.groups.push_back(rest);
+    }
+  }
+  return s;
+}
+
+
+// The solution of B w = rhs whose components at the free columns of B's reduced echelon form
+// are those of `guide`: false when B w = rhs has none.
+inline bool solveGuided(const QMatrix& b, const std::vector<mpq_class>& rhs,
+                        const std::vector<mpq_class>& guide, std::vector<mpq_class>& w) {
+  const int n = static_cast<int>(b.size());
+  QMatrix r = b;
+  for (int i = 0; i < n; ++i) r[i].push_back(rhs[i]);
+  std::vector<int> pivots;
+  int row = 0;
+  for (int c = 0; c < n && row < n; ++c) {
+    int p = row;
+    while (p < n && r[p][c] == 0) ++p;
+    if (p == n) continue;
+    std::swap(r[p], r[row]);
+    const mpq_class inv = 1 / r[row][c];
+    for (int j = c; j <= n; ++j) r[row][j] *= inv;
+    for (int i = 0; i < n; ++i) {
+      if (i == row || r[i][c] == 0) continue;
+      const mpq_class f = r[i][c];
+      for (int j = c; j <= n; ++j) r[i][j] -= f * r[row][j];
+    }
+    pivots.push_back(c);
+    ++row;
+  }
+  for (int i = row; i < n; ++i)
+    if (r[i][n] != 0) return false;
+  w = guide;
+  for (int i = 0; i < row; ++i) {
+    mpq_class v = r[i][n];
+    for (int j = 0; j < n; ++j)
+      if (j != pivots[i] && std::find(pivots.begin(), pivots.end(), j) == pivots.end())
+        v -= r[i][j] * guide[j];
+    w[pivots[i]] = v;
+  }
+  return true;
+}
+
 }  // namespace spectral_test

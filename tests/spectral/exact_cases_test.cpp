@@ -1,0 +1,555 @@
+// The whole spectral chain of the screens (characteristic polynomial, eigenvalues, minimal
+// polynomial, eigenspaces, Jordan structure, form and basis) on matrices whose structure
+// tolerances get wrong: tiny or huge scales, close and repeated eigenvalues, nearly defective
+// and non-normal matrices, large integer cells. Each is checked against the GMP reference of the
+// matrix the program reads (or, in the sweep, against the structure it was built from):
+// coefficients and eigenvalues within one unit of the rounding of the exact values, exact
+// multiplicities, nullities of every power and so exponents, block sizes and eigenspace
+// dimensions, and M Q = Q J exactly over Q where every eigenvalue is rational.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exact_reference.h"
+#include "jordan/jordan.h"
+#include "spectral/spectral.h"
+#include "spectral_support.h"
+
+namespace spectral_test {
+namespace {
+
+Matrix square(int n) {
+  Matrix m;
+  m.rows = m.cols = static_cast<std::uint8_t>(n);
+  return m;
+}
+
+Matrix fromRational(const QMatrix& a) {
+  Matrix m = square(static_cast<int>(a.size()));
+  for (int i = 0; i < m.rows; ++i)
+    for (int j = 0; j < m.rows; ++j) m.cells[i][j] = nearestReal(a[i][j]);
+  return m;
+}
+
+std::string describe(const Matrix& m) {
+  if (m.rows > 6) return "order " + std::to_string(m.rows);  // the case name tells which
+  std::ostringstream o;
+  o.precision(21);
+  for (int i = 1; i <= m.rows; ++i) {
+    for (int j = 1; j <= m.rows; ++j) o << (j > 1 ? " " : "") << m.cell(i, j);
+    o << (i < m.rows ? " / " : "");
+  }
+  return o.str();
+}
+
+// The nullities of (M - lambda I)^t, t = 0..n, of Jordan blocks: count[s] blocks of size s.
+std::vector<int> blockNullities(const std::array<std::uint8_t, kMaxOrder + 1>& count, int n) {
+  std::vector<int> out(n + 1, 0);
+  for (int t = 0; t <= n; ++t)
+    for (int s = 1; s <= kMaxOrder; ++s) out[t] += count[s] * std::min(s, t);
+  return out;
+}
+
+// The smallest t where the nullities stop rising.
+int saturation(const std::vector<int>& nullity) {
+  int t = 0;
+  while (t + 1 < static_cast<int>(nullity.size()) && nullity[t + 1] > nullity[t]) ++t;
+  return t;
+}
+
+std::string text(const std::vector<int>& v) {
+  std::string s;
+  for (int x : v) s += std::to_string(x) + " ";
+  return s;
+}
+
+int rationalRank(const QMatrix& a) {
+  ZMatrix z(a.size(), std::vector<mpz_class>(a.empty() ? 0 : a[0].size()));
+  for (std::size_t j = 0; j < z[0].size(); ++j) {
+    mpz_class d = 1;  // columns scaled to integers keep the rank
+    for (std::size_t i = 0; i < a.size(); ++i)
+      mpz_lcm(d.get_mpz_t(), d.get_mpz_t(), a[i][j].get_den_mpz_t());
+    for (std::size_t i = 0; i < a.size(); ++i) z[i][j] = mpz_class(a[i][j] * d);
+  }
+  return rankOf(z);
+}
+
+// Whether the vectors x_1, x_2, ... (components 0..n-1) round, each component within one unit,
+// an exact eigenvector w_1 of A - lambda I: the one that agrees at the free unknowns with the
+// values the program reads from x_1's cells.
+bool roundsExactEigenvector(const QMatrix& a, const mpq_class& lambda, const std::vector<Real>& x,
+                            QMatrix& exact) {
+  const int n = static_cast<int>(a.size());
+  QMatrix b = a;
+  for (int i = 0; i < n; ++i) b[i][i] -= lambda;
+  std::vector<mpq_class> guide(n), w;
+  for (int i = 0; i < n; ++i) guide[i] = programCell(x[i]);
+  if (!solveGuided(b, std::vector<mpq_class>(n, 0), guide, w)) return false;
+  for (int i = 0; i < n; ++i)
+    if (!withinOneUnit(x[i], nearestReal(w[i]))) return false;
+  for (int i = 0; i < n; ++i) exact[i].push_back(w[i]);
+  return true;
+}
+
+// Whether the vectors x_1, x_2, ... make a Jordan chain of lambda: (A - lambda I) x_1 = 0 and
+// (A - lambda I) x_k = x_(k-1) exactly for the values the program reads from their cells, or,
+// where those values have no exact chain, to the rounding of one: every component of
+// (A - lambda I) x_k - x_(k-1) within 2^-63 (|A - lambda I| |x_k| + |x_(k-1)|), computed
+// exactly. The values read are appended to the columns of `exact`; `rounded` is set when only
+// the rounding check held.
+bool jordanChain(const QMatrix& a, const mpq_class& lambda,
+                 const std::vector<std::vector<Real>>& x, QMatrix& exact, bool& rounded) {
+  const int n = static_cast<int>(a.size());
+  QMatrix b = a;
+  for (int i = 0; i < n; ++i) b[i][i] -= lambda;
+  std::vector<mpq_class> previous(n, 0);
+  const mpq_class unit(1, mpz_class(1) << 63);
+  for (const std::vector<Real>& v : x) {
+    std::vector<mpq_class> q(n);
+    for (int i = 0; i < n; ++i) q[i] = programCell(v[i]);
+    for (int i = 0; i < n; ++i) {
+      mpq_class r = -previous[i], size = abs(previous[i]);
+      for (int j = 0; j < n; ++j) {
+        r += b[i][j] * q[j];
+        size += abs(b[i][j] * q[j]);
+      }
+      if (r == 0) continue;
+      if (abs(r) > unit * size) return false;
+      rounded = true;
+    }
+    for (int i = 0; i < n; ++i) exact[i].push_back(q[i]);
+    previous = q;
+  }
+  return true;
+}
+
+// Bases of rational eigenvalues whose exact chains have no Real cells (reported by the sweep).
+int roundedBases = 0;
+
+// Which reference root an entry of the list is: the group and the root within it, or -1.
+struct Match {
+  int group = -1, root = -1;
+};
+
+Match matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bool>>& used) {
+  for (std::size_t g = 0; g < ref.groups.size(); ++g) {
+    const RootGroup& grp = ref.groups[g];
+    for (std::size_t r = 0; r < grp.roots.size(); ++r) {
+      const Real expRe = grp.rational ? nearestReal(grp.value) : nearestReal(grp.roots[r].re);
+      const Real expIm = nearestReal(grp.roots[r].im);
+      if (used[g][r] || !withinOneUnit(re, expRe) || !withinOneUnit(im, expIm)) continue;
+      used[g][r] = true;
+      return {static_cast<int>(g), static_cast<int>(r)};
+    }
+  }
+  return {};
+}
+
+// Everything the screens compute for m, against the exact structure `ref` of the matrix the
+// program reads.
+void checkChain(const Matrix& m, const Structure& ref) {
+  SCOPED_TRACE("M = " + describe(m));
+  const int n = m.rows;
+  const QMatrix a = programMatrix(m);
+
+  const equation::Polynomial p = spectral::characteristicPolynomial(m);
+  ASSERT_EQ(p.degree, n);
+  for (int k = 0; k <= n; ++k)
+    EXPECT_TRUE(withinOneUnit(p.coef[k], nearestReal(ref.charPoly[k])))
+        << "x^" << k << ": " << static_cast<double>(p.coef[k]) << ", exact "
+        << ref.charPoly[k].get_d();
+
+  const spectral::EigenvalueList l = spectral::computeEigenvalues(m, p);
+  EXPECT_TRUE(l.exact);
+  EXPECT_FALSE(l.incomplete);
+  bool listRight = l.rootCount() == n;
+  EXPECT_EQ(l.rootCount(), n);
+  std::vector<std::vector<bool>> used;
+  std::size_t distinct = 0;
+  for (const RootGroup& g : ref.groups) {
+    used.emplace_back(g.roots.size(), false);
+    distinct += g.roots.size();
+  }
+  listRight = listRight && static_cast<std::size_t>(l.count()) == distinct;
+  EXPECT_EQ(static_cast<std::size_t>(l.count()), distinct) << "distinct eigenvalues";
+  std::vector<Match> match(l.count());
+  for (int k = 0; k < l.count(); ++k) {
+    const bool real = k < l.realCount;
+    const Real re = real ? l.real[k].value : l.complex[k - l.realCount].re;
+    const Real im = real ? 0 : l.complex[k - l.realCount].im;
+    const int mult = real ? l.real[k].multiplicity : l.complex[k - l.realCount].multiplicity;
+    match[k] = matchRoot(ref, re, im, used);
+    if (match[k].group < 0) {
+      listRight = false;
+      std::ostringstream roots;
+      roots.precision(21);
+      for (const RootGroup& g : ref.groups)
+        for (const CF& z : g.roots) roots << " " << nearestReal(z.re) << "+" << nearestReal(z.im) << "i";
+      ADD_FAILURE() << "eigenvalue " << static_cast<double>(re) << " + " << static_cast<double>(im)
+                    << " i is not within one unit of an exact root; exact roots:" << roots.str();
+      continue;
+    }
+    listRight = listRight && mult == ref.groups[match[k].group].multiplicity;
+    EXPECT_EQ(mult, ref.groups[match[k].group].multiplicity) << "multiplicity of " << re;
+  }
+  if (!listRight) return;  // the rest assumes the list is right
+
+  spectral::Exponents e{};
+  spectral::minimalPolynomialExponents(m, l, e);
+  jordan::JordanStructure s;
+  const jordan::Refusal refusal = jordan::analyseJordanBlocks(m, l, e, s);
+  bool undetermined = false;  // a pair whose blocks (m, e) do not decide
+  for (int k = 0; k < l.complexCount; ++k)
+    undetermined = undetermined || l.complex[k].multiplicity - e[l.realCount + k] >= 2;
+  ASSERT_EQ(refusal, undetermined ? jordan::Refusal::complexPair : jordan::Refusal::none);
+
+  // The nullities of (M - lambda I)^t of each entry, as the structure and the exponents say;
+  // summed by group, conjugates included, they must be the reference's.
+  std::vector<std::vector<int>> groupSum(ref.groups.size(), std::vector<int>(n + 1, 0));
+  std::vector<bool> groupKnown(ref.groups.size(), true);
+  for (int k = 0; k < l.count(); ++k) {
+    const RootGroup& g = ref.groups[match[k].group];
+    std::vector<int> nullity(n + 1, 0);
+    int weight = 1;
+    if (k < l.realCount) {
+      if (refusal != jordan::Refusal::none) {
+        groupKnown[match[k].group] = false;
+      } else {
+        nullity = blockNullities(s.entries[k].blockCount, n);
+        EXPECT_EQ(s.entries[k].geometric, nullity[1]) << "geometric multiplicity of entry " << k;
+      }
+    } else {
+      weight = 2;
+      const int mult = l.complex[k - l.realCount].multiplicity, exp = e[k];
+      if (mult - exp >= 2) groupKnown[match[k].group] = false;
+      for (int t = 0; t <= n; ++t) nullity[t] = std::min(t, exp) + (mult > exp ? std::min(t, 1) : 0);
+    }
+    if (groupKnown[match[k].group]) {
+      EXPECT_EQ(nullity[n], g.multiplicity) << "blocks of entry " << k;
+      EXPECT_EQ(saturation(nullity), e[k]) << "exponent of entry " << k << " and its blocks";
+    }
+    for (int t = 0; t <= n; ++t) groupSum[match[k].group][t] += weight * nullity[t];
+  }
+  for (std::size_t g = 0; g < ref.groups.size(); ++g) {
+    if (!groupKnown[g]) {  // only the exponents: the largest is the reference's
+      int largest = 0;
+      for (int k = 0; k < l.count(); ++k)
+        if (match[k].group == static_cast<int>(g)) largest = std::max<int>(largest, e[k]);
+      EXPECT_EQ(largest, saturation(ref.groups[g].nullity)) << "exponent of group " << g;
+      continue;
+    }
+    EXPECT_EQ(groupSum[g], ref.groups[g].nullity)
+        << "nullities of group " << g << ": " << text(groupSum[g]) << "; exact "
+        << text(ref.groups[g].nullity);
+  }
+
+  // Eigenspaces: of the exact dimension; for a rational eigenvalue the roundings of exact
+  // eigenvectors.
+  for (int k = 0; k < l.realCount; ++k) {
+    const RootGroup& g = ref.groups[match[k].group];
+    const spectral::EigenspaceBasis b = spectral::computeEigenspace(m, l, k);
+    const Real lambda = l.real[k].value;
+    if (!g.rational) {
+      if (refusal == jordan::Refusal::none)
+        EXPECT_EQ(b.dimension, s.entries[k].geometric) << "eigenspace of " << lambda;
+      continue;
+    }
+    EXPECT_EQ(b.dimension, g.nullity[1]) << "eigenspace of " << lambda;
+    QMatrix exact(n);
+    for (int v = 0; v < b.dimension; ++v) {
+      const std::vector<Real> x(b.vectors[v].begin(), b.vectors[v].begin() + n);
+      EXPECT_TRUE(roundsExactEigenvector(a, g.value, x, exact))
+          << "eigenvector " << v << " of " << lambda;
+    }
+    EXPECT_EQ(rationalRank(exact), b.dimension) << "independent eigenvectors of " << lambda;
+  }
+
+  if (refusal != jordan::Refusal::none || l.complexCount > 0) return;
+  const Matrix j = jordan::buildJordanMatrix(s, n, l, e);
+  Matrix basis;
+  bool ok = false;
+  EXPECT_EQ(jordan::buildJordanBasis(m, s, e, basis, ok), jordan::BasisSource::exact);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(basis.rows, n);
+  // Chains of a rational eigenvalue: M Q = Q J exactly over Q, or to the rounding of an exact
+  // chain where the exact one has no Real cells.
+  QMatrix exact(n);
+  bool rational = true, rounded = false;
+  for (int c = 0; c < n;) {
+    int end = c + 1;
+    while (end < n && j.cells[end - 1][end] == 1) ++end;
+    int k = 0;
+    while (k < l.realCount && l.real[k].value != j.cells[c][c]) ++k;
+    ASSERT_LT(k, l.realCount) << "Jordan matrix diagonal " << j.cells[c][c];
+    const RootGroup& g = ref.groups[match[k].group];
+    rational = rational && g.rational;
+    if (g.rational) {
+      std::vector<std::vector<Real>> chain;
+      for (int r = c; r < end; ++r) chain.emplace_back(basis.cells[r].begin(), basis.cells[r].begin() + n);
+      EXPECT_TRUE(jordanChain(a, g.value, chain, exact, rounded))
+          << "chain of " << l.real[k].value << " from basis row " << c + 1;
+    }
+    c = end;
+  }
+  if (rational) {
+    EXPECT_EQ(rationalRank(exact), n) << "the chains make a basis";
+    if (rounded) ++roundedBases;
+    return;
+  }
+  // Irrational eigenvalues: numeric chains, M Q = Q J to rounding level.
+  Real scale = 0, worst = 0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      Real left = 0, right = 0, size = 0;
+      for (int t = 0; t < n; ++t) {
+        left += m.cells[r][t] * basis.cells[c][t];
+        right += basis.cells[t][r] * j.cells[t][c];
+        size += std::fabs(m.cells[r][t] * basis.cells[c][t]) +
+                std::fabs(basis.cells[t][r] * j.cells[t][c]);
+      }
+      worst = std::max(worst, std::fabs(left - right));
+      scale = std::max(scale, size);
+    }
+  EXPECT_LE(worst, 64 * n * LDBL_EPSILON * scale) << "|M Q - Q J|";
+}
+
+void checkAgainstReference(const Matrix& m) { checkChain(m, referenceStructure(programMatrix(m))); }
+
+// --- The cases.
+
+Matrix rowsOf(int n, std::initializer_list<Real> cells) {
+  Matrix m = square(n);
+  int k = 0;
+  for (Real x : cells) {
+    m.cells[k / n][k % n] = x;
+    ++k;
+  }
+  return m;
+}
+
+template <class F>
+Matrix generated(int n, F cell) {
+  Matrix m = square(n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) m.cell(i, j) = cell(i, j);
+  return m;
+}
+
+Real binomial(int n, int k) {
+  Real b = 1;
+  for (int i = 1; i <= k; ++i) b = b * (n - k + i) / i;
+  return std::round(b);
+}
+
+// The cell a typed decimal gives.
+Real typed(const std::string& decimal) { return std::strtold(decimal.c_str(), nullptr); }
+
+Matrix jordanBlock(int n, Real lambda) {
+  return generated(n, [&](int i, int j) { return i == j ? lambda : j == i + 1 ? 1 : 0; });
+}
+
+// The permutation matrix of the given cycle lengths.
+Matrix permutation(std::initializer_list<int> cycles) {
+  int n = 0;
+  for (int c : cycles) n += c;
+  Matrix m = square(n);
+  int start = 0;
+  for (int c : cycles) {
+    for (int k = 0; k < c; ++k) m.cells[start + (k + 1) % c][start + k] = 1;
+    start += c;
+  }
+  return m;
+}
+
+// The Laplacian of a graph with the given edges on vertices 1..n.
+Matrix laplacian(int n, const std::vector<std::pair<int, int>>& edges) {
+  Matrix m = square(n);
+  for (auto [u, v] : edges) {
+    m.cell(u, v) -= 1;
+    m.cell(v, u) -= 1;
+    m.cell(u, u) += 1;
+    m.cell(v, v) += 1;
+  }
+  return m;
+}
+
+std::vector<std::pair<int, int>> cycleEdges(int n) {
+  std::vector<std::pair<int, int>> e;
+  for (int k = 1; k <= n; ++k) e.emplace_back(k, k % n + 1);
+  return e;
+}
+
+// P A P^-1 for exact rational A and P built from elementary integer operations: unimodular,
+// with entries growing to about `bound`.
+QMatrix unimodularSimilarity(QMatrix a, std::mt19937& gen, int steps, long bound) {
+  const int n = static_cast<int>(a.size());
+  std::uniform_int_distribution<int> index(0, n - 1), factor(-3, 3);
+  const auto largest = [](const QMatrix& x) {
+    mpq_class w = 0;
+    for (const auto& row : x)
+      for (const auto& c : row) w = std::max(w, mpq_class(abs(c)));
+    return w;
+  };
+  for (int step = 0; step < steps; ++step) {
+    const int i = index(gen), j = index(gen), c = factor(gen);
+    if (i == j || c == 0) continue;
+    // E = I + c e_i e_j^T: A -> E A E^-1 adds c row j to row i, then -c column i to column j.
+    QMatrix b = a;
+    for (int k = 0; k < n; ++k) b[i][k] += c * b[j][k];
+    for (int k = 0; k < n; ++k) b[k][j] -= c * b[k][i];
+    if (largest(b) > bound) continue;
+    a = b;
+  }
+  return a;
+}
+
+QMatrix exactOf(const Matrix& m) { return programMatrix(m); }
+
+// Rows of random tenths summing to 1.
+Matrix stochastic(int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> column(0, n - 1);
+  QMatrix a(n, std::vector<mpq_class>(n));
+  for (auto& row : a)
+    for (int k = 0; k < 10; ++k) row[column(gen)] += mpq_class(1, 10);
+  return fromRational(a);
+}
+
+// diag(D, D) of a stochastic D in tenths: every eigenvalue twice.
+Matrix doubled(const Matrix& d) {
+  Matrix m = square(2 * d.rows);
+  for (int i = 0; i < d.rows; ++i)
+    for (int j = 0; j < d.rows; ++j) m.cells[i][j] = m.cells[i + d.rows][j + d.rows] = d.cells[i][j];
+  return m;
+}
+
+// 10^k times an integer matrix, cells typed as decimals.
+Matrix scaled(const Matrix& integers, int k) {
+  return generated(integers.rows, [&](int i, int j) {
+    return typed(std::to_string(static_cast<long>(integers.cell(i, j))) + "e" + std::to_string(k));
+  });
+}
+
+Matrix similar(const Matrix& m, unsigned seed, int steps, long bound) {
+  std::mt19937 gen(seed);
+  return fromRational(unimodularSimilarity(exactOf(m), gen, steps, bound));
+}
+
+// J_n(lambda) with one more cell.
+Matrix perturbed(int n, Real lambda, int i, int j, Real eps) {
+  Matrix m = jordanBlock(n, lambda);
+  m.cell(i, j) += eps;
+  return m;
+}
+
+// Upper triangular with diagonal 1, 1 + delta, 2 (delta a power of two), hidden by a similarity.
+Matrix closePair(int log2Delta, unsigned seed) {
+  Matrix t = rowsOf(3, {1, 1, 1, 0, 1 + std::ldexp(1.0L, log2Delta), 1, 0, 0, 2});
+  return similar(t, seed, 30, 50);
+}
+
+Matrix kahan(int n, Real theta) {
+  const Real s = std::sin(theta), c = std::cos(theta);
+  return generated(n, [&](int i, int j) {
+    const Real d = std::pow(s, static_cast<Real>(i - 1));
+    return j < i ? 0 : j == i ? d : -c * d;
+  });
+}
+
+struct Case {
+  const char* name;
+  Matrix m;
+};
+
+std::vector<Case> cases() {
+  const Matrix integer4 = rowsOf(4, {2, 1, 0, 0, 0, 2, 0, 0, 0, 0, 3, 1, 0, 0, 0, 3});
+  std::vector<std::pair<int, int>> petersen;
+  for (int k = 0; k < 5; ++k) {
+    petersen.emplace_back(k + 1, (k + 1) % 5 + 1);
+    petersen.emplace_back(k + 1, k + 6);
+    petersen.emplace_back(k + 6, (k + 2) % 5 + 6);
+  }
+  std::vector<std::pair<int, int>> complete, path;
+  for (int u = 1; u <= 8; ++u)
+    for (int v = u + 1; v <= 8; ++v) complete.emplace_back(u, v);
+  for (int k = 1; k < 10; ++k) path.emplace_back(k, k + 1);
+  return {
+      {"diag(0.001, 0.002, 0.003)", rowsOf(3, {0.001L, 0, 0, 0, 0.002L, 0, 0, 0, 0.003L})},
+      {"1/(i+j-1) order 6", generated(6, [](int i, int j) { return 1.0L / (i + j - 1); })},
+      {"[[1, 1e-4], [1e-4, 1]]", rowsOf(2, {1, 1e-4L, 1e-4L, 1})},
+      {"[[1, 1e-5], [1e-5, 1]]", rowsOf(2, {1, 1e-5L, 1e-5L, 1})},
+      {"[[1, 1e-6], [1e-6, 1]]", rowsOf(2, {1, 1e-6L, 1e-6L, 1})},
+      {"[[1, 1e-7], [1e-7, 1]]", rowsOf(2, {1, 1e-7L, 1e-7L, 1})},
+      {"J_5(2) + 1e-10 bottom left", perturbed(5, 2, 5, 1, 1e-10L)},
+      {"Lehmer 16", generated(16, [](int i, int j) {
+         return static_cast<Real>(std::min(i, j)) / std::max(i, j);
+       })},
+      {"Pascal 16", generated(16, [](int i, int j) { return binomial(i + j - 2, i - 1); })},
+      {"similar to diag(1, 1, 2), large cells",
+       rowsOf(3, {-26482309439321.0L, 92920383534.0L, 52964522685822.0L, -7568250086047560.0L,
+                  26555263327321.0L, 15136472681617560.0L, 36477010247.0L, -127989509.0L,
+                  -72953887996.0L})},
+      {"Laplacian of the 16-cycle", laplacian(16, cycleEdges(16))},
+      {"permutation 3+3", permutation({3, 3})},
+      {"permutation 2+2+4+4", permutation({2, 2, 4, 4})},
+      {"permutation 5+5+5+5", permutation({5, 5, 5, 5})},
+      {"permutation 1+2+3+6+2+3+1", permutation({1, 2, 3, 6, 2, 3, 1})},
+      {"5000 I16", generated(16, [](int i, int j) { return i == j ? 5000.0L : 0.0L; })},
+      // Scaled integer matrices: two Jordan blocks of 2, 10^k times.
+      {"1e-6 x integer", scaled(similar(integer4, 1, 20, 20), -6)},
+      {"1e-3 x integer", scaled(similar(integer4, 2, 20, 20), -3)},
+      {"1e3 x integer", scaled(similar(integer4, 3, 20, 20), 3)},
+      {"1e6 x integer", scaled(similar(integer4, 4, 20, 20), 6)},
+      // Perturbed Jordan blocks.
+      {"J_4(1) + 1e-8 bottom left", perturbed(4, 1, 4, 1, 1e-8L)},
+      {"J_6(-3) + 1e-16 bottom left", perturbed(6, -3, 6, 1, 1e-16L)},
+      {"J_5(1) + 1e-12 in the last diagonal cell", perturbed(5, 1, 5, 5, 1e-12L)},
+      {"J_6(0.5) + 0.001 in (6, 2)", perturbed(6, 0.5L, 6, 2, 0.001L)},
+      // Close eigenvalues.
+      {"eigenvalues 2^-14 apart", closePair(-14, 5)},
+      {"eigenvalues 2^-20 apart", closePair(-20, 6)},
+      {"eigenvalues 2^-30 apart", closePair(-30, 7)},
+      {"1 +- sqrt(1e-8)", rowsOf(2, {1, 1e-8L, 1, 1})},
+      {"1 +- sqrt(1e-18)", rowsOf(2, {1, 1e-18L, 1, 1})},
+      {"Lehmer 20", generated(20, [](int i, int j) {
+         return static_cast<Real>(std::min(i, j)) / std::max(i, j);
+       })},
+      {"Pascal 20", generated(20, [](int i, int j) { return binomial(i + j - 2, i - 1); })},
+      {"Kahan 10, theta 1.2", kahan(10, 1.2L)},
+      {"Kahan 20, theta 0.3", kahan(20, 0.3L)},
+      {"stochastic 5 in tenths", stochastic(5, 11)},
+      {"stochastic 20 in tenths", stochastic(20, 12)},
+      {"diag(D, D), D stochastic 6 in tenths", doubled(stochastic(6, 13))},
+      {"Laplacian of the path of 10", laplacian(10, path)},
+      {"Laplacian of K8", laplacian(8, complete)},
+      {"Laplacian of the Petersen graph", laplacian(10, petersen)},
+      {"J_3(2) + J_2(2) + 5, cells to 1e9", similar(rowsOf(6, {2, 1, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0,
+                                                               0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 1, 0,
+                                                               0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5}),
+                                                        21, 400, 1000000000)},
+      {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
+       similar(generated(20,
+                         [](int i, int j) {
+                           const Real d = i <= 4 ? -1 : i <= 10 ? 1 : i <= 16 ? 3 : 0.5L;
+                           const bool chain = (i < 4) || (i > 4 && i < 10 && i % 2 == 1) ||
+                                              (i > 10 && i < 16 && i != 13);
+                           return i == j ? d : (j == i + 1 && chain) ? 1 : 0;
+                         }),
+               22, 2000, 10000000)},
+  };
+}
+
+TEST_F(SpectralTest, ExactStructureOfHardCases) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    checkAgainstReference(c.m);
+  }
+}
+
+}  // namespace
+}  // namespace spectral_test
