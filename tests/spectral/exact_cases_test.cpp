@@ -102,8 +102,8 @@ bool roundsExactEigenvector(const QMatrix& a, const mpq_class& lambda, const std
 // (A - lambda I) x_k - x_(k-1) within 2^-63 (|A - lambda I| |x_k| + |x_(k-1)|), computed
 // exactly. The values read are appended to the columns of `exact`; `rounded` is set when only
 // the rounding check held.
-bool jordanChain(const QMatrix& a, const mpq_class& lambda,
-                 const std::vector<std::vector<Real>>& x, QMatrix& exact, bool& rounded) {
+bool jordanChain(const QMatrix& a, const mpq_class& lambda, const std::vector<std::vector<Real>>& x,
+                 QMatrix& exact, bool& rounded) {
   const int n = static_cast<int>(a.size());
   QMatrix b = a;
   for (int i = 0; i < n; ++i) b[i][i] -= lambda;
@@ -128,15 +128,36 @@ bool jordanChain(const QMatrix& a, const mpq_class& lambda,
   return true;
 }
 
+// |M Q - Q J| at rounding level: every entry within 64 n eps of the largest sum of the products'
+// magnitudes, Q the rows of `rows` (j.rows of them) as columns.
+::testing::AssertionResult atRoundingLevel(const Matrix& m, const Matrix& rows, const Matrix& j) {
+  const int n = m.rows, k = j.rows;
+  Real scale = 0, worst = 0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < k; ++c) {
+      Real left = 0, right = 0, size = 0;
+      for (int t = 0; t < n; ++t) {
+        left += m.cells[r][t] * rows.cells[c][t];
+        size += std::fabs(m.cells[r][t] * rows.cells[c][t]);
+      }
+      for (int t = 0; t < k; ++t) {
+        right += rows.cells[t][r] * j.cells[t][c];
+        size += std::fabs(rows.cells[t][r] * j.cells[t][c]);
+      }
+      worst = std::max(worst, std::fabs(left - right));
+      scale = std::max(scale, size);
+    }
+  if (worst <= 64 * n * LDBL_EPSILON * scale) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "|M Q - Q J| = " << static_cast<double>(worst) << ", "
+         << static_cast<double>(worst / (LDBL_EPSILON * scale)) << " eps of the products";
+}
+
 // Bases of rational eigenvalues whose exact chains have no Real cells (reported by the sweep).
 int roundedBases = 0;
 
-// Which reference root an entry of the list is: the group and the root within it, or -1.
-struct Match {
-  int group = -1, root = -1;
-};
-
-Match matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bool>>& used) {
+// The group of the reference root an entry of the list is, or -1; the root is marked used.
+int matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bool>>& used) {
   for (std::size_t g = 0; g < ref.groups.size(); ++g) {
     const RootGroup& grp = ref.groups[g];
     for (std::size_t r = 0; r < grp.roots.size(); ++r) {
@@ -144,10 +165,10 @@ Match matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<
       const Real expIm = nearestReal(grp.roots[r].im);
       if (used[g][r] || !withinOneUnit(re, expRe) || !withinOneUnit(im, expIm)) continue;
       used[g][r] = true;
-      return {static_cast<int>(g), static_cast<int>(r)};
+      return static_cast<int>(g);
     }
   }
-  return {};
+  return -1;
 }
 
 // Everything the screens compute for m, against the exact structure `ref` of the matrix the
@@ -177,25 +198,26 @@ void checkChain(const Matrix& m, const Structure& ref) {
   }
   listRight = listRight && static_cast<std::size_t>(l.count()) == distinct;
   EXPECT_EQ(static_cast<std::size_t>(l.count()), distinct) << "distinct eigenvalues";
-  std::vector<Match> match(l.count());
+  std::vector<int> match(l.count());
   for (int k = 0; k < l.count(); ++k) {
     const bool real = k < l.realCount;
     const Real re = real ? l.real[k].value : l.complex[k - l.realCount].re;
     const Real im = real ? 0 : l.complex[k - l.realCount].im;
     const int mult = real ? l.real[k].multiplicity : l.complex[k - l.realCount].multiplicity;
     match[k] = matchRoot(ref, re, im, used);
-    if (match[k].group < 0) {
+    if (match[k] < 0) {
       listRight = false;
       std::ostringstream roots;
       roots.precision(21);
       for (const RootGroup& g : ref.groups)
-        for (const CF& z : g.roots) roots << " " << nearestReal(z.re) << "+" << nearestReal(z.im) << "i";
+        for (const CF& z : g.roots)
+          roots << " " << nearestReal(z.re) << "+" << nearestReal(z.im) << "i";
       ADD_FAILURE() << "eigenvalue " << static_cast<double>(re) << " + " << static_cast<double>(im)
                     << " i is not within one unit of an exact root; exact roots:" << roots.str();
       continue;
     }
-    listRight = listRight && mult == ref.groups[match[k].group].multiplicity;
-    EXPECT_EQ(mult, ref.groups[match[k].group].multiplicity) << "multiplicity of " << re;
+    listRight = listRight && mult == ref.groups[match[k]].multiplicity;
+    EXPECT_EQ(mult, ref.groups[match[k]].multiplicity) << "multiplicity of " << re;
   }
   if (!listRight) return;  // the rest assumes the list is right
 
@@ -213,12 +235,12 @@ void checkChain(const Matrix& m, const Structure& ref) {
   std::vector<std::vector<int>> groupSum(ref.groups.size(), std::vector<int>(n + 1, 0));
   std::vector<bool> groupKnown(ref.groups.size(), true);
   for (int k = 0; k < l.count(); ++k) {
-    const RootGroup& g = ref.groups[match[k].group];
+    const RootGroup& g = ref.groups[match[k]];
     std::vector<int> nullity(n + 1, 0);
     int weight = 1;
     if (k < l.realCount) {
       if (refusal != jordan::Refusal::none) {
-        groupKnown[match[k].group] = false;
+        groupKnown[match[k]] = false;
       } else {
         nullity = blockNullities(s.entries[k].blockCount, n);
         EXPECT_EQ(s.entries[k].geometric, nullity[1]) << "geometric multiplicity of entry " << k;
@@ -226,20 +248,21 @@ void checkChain(const Matrix& m, const Structure& ref) {
     } else {
       weight = 2;
       const int mult = l.complex[k - l.realCount].multiplicity, exp = e[k];
-      if (mult - exp >= 2) groupKnown[match[k].group] = false;
-      for (int t = 0; t <= n; ++t) nullity[t] = std::min(t, exp) + (mult > exp ? std::min(t, 1) : 0);
+      if (mult - exp >= 2) groupKnown[match[k]] = false;
+      for (int t = 0; t <= n; ++t)
+        nullity[t] = std::min(t, exp) + (mult > exp ? std::min(t, 1) : 0);
     }
-    if (groupKnown[match[k].group]) {
+    if (groupKnown[match[k]]) {
       EXPECT_EQ(nullity[n], g.multiplicity) << "blocks of entry " << k;
       EXPECT_EQ(saturation(nullity), e[k]) << "exponent of entry " << k << " and its blocks";
     }
-    for (int t = 0; t <= n; ++t) groupSum[match[k].group][t] += weight * nullity[t];
+    for (int t = 0; t <= n; ++t) groupSum[match[k]][t] += weight * nullity[t];
   }
   for (std::size_t g = 0; g < ref.groups.size(); ++g) {
     if (!groupKnown[g]) {  // only the exponents: the largest is the reference's
       int largest = 0;
       for (int k = 0; k < l.count(); ++k)
-        if (match[k].group == static_cast<int>(g)) largest = std::max<int>(largest, e[k]);
+        if (match[k] == static_cast<int>(g)) largest = std::max<int>(largest, e[k]);
       EXPECT_EQ(largest, saturation(ref.groups[g].nullity)) << "exponent of group " << g;
       continue;
     }
@@ -251,12 +274,20 @@ void checkChain(const Matrix& m, const Structure& ref) {
   // Eigenspaces: of the exact dimension; for a rational eigenvalue the roundings of exact
   // eigenvectors.
   for (int k = 0; k < l.realCount; ++k) {
-    const RootGroup& g = ref.groups[match[k].group];
+    const RootGroup& g = ref.groups[match[k]];
     const spectral::EigenspaceBasis b = spectral::computeEigenspace(m, l, k);
     const Real lambda = l.real[k].value;
     if (!g.rational) {
-      if (refusal == jordan::Refusal::none)
+      if (refusal == jordan::Refusal::none) {
         EXPECT_EQ(b.dimension, s.entries[k].geometric) << "eigenspace of " << lambda;
+      }
+      Matrix rows = square(b.dimension), diagonal = square(b.dimension);
+      rows.cols = static_cast<std::uint8_t>(n);
+      for (int v = 0; v < b.dimension; ++v) {
+        for (int i = 0; i < n; ++i) rows.cells[v][i] = b.vectors[v][i];
+        diagonal.cells[v][v] = lambda;
+      }
+      EXPECT_TRUE(atRoundingLevel(m, rows, diagonal)) << "eigenvectors of " << lambda;
       continue;
     }
     EXPECT_EQ(b.dimension, g.nullity[1]) << "eigenspace of " << lambda;
@@ -286,11 +317,12 @@ void checkChain(const Matrix& m, const Structure& ref) {
     int k = 0;
     while (k < l.realCount && l.real[k].value != j.cells[c][c]) ++k;
     ASSERT_LT(k, l.realCount) << "Jordan matrix diagonal " << j.cells[c][c];
-    const RootGroup& g = ref.groups[match[k].group];
+    const RootGroup& g = ref.groups[match[k]];
     rational = rational && g.rational;
     if (g.rational) {
       std::vector<std::vector<Real>> chain;
-      for (int r = c; r < end; ++r) chain.emplace_back(basis.cells[r].begin(), basis.cells[r].begin() + n);
+      for (int r = c; r < end; ++r)
+        chain.emplace_back(basis.cells[r].begin(), basis.cells[r].begin() + n);
       EXPECT_TRUE(jordanChain(a, g.value, chain, exact, rounded))
           << "chain of " << l.real[k].value << " from basis row " << c + 1;
     }
@@ -302,23 +334,12 @@ void checkChain(const Matrix& m, const Structure& ref) {
     return;
   }
   // Irrational eigenvalues: numeric chains, M Q = Q J to rounding level.
-  Real scale = 0, worst = 0;
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      Real left = 0, right = 0, size = 0;
-      for (int t = 0; t < n; ++t) {
-        left += m.cells[r][t] * basis.cells[c][t];
-        right += basis.cells[t][r] * j.cells[t][c];
-        size += std::fabs(m.cells[r][t] * basis.cells[c][t]) +
-                std::fabs(basis.cells[t][r] * j.cells[t][c]);
-      }
-      worst = std::max(worst, std::fabs(left - right));
-      scale = std::max(scale, size);
-    }
-  EXPECT_LE(worst, 64 * n * LDBL_EPSILON * scale) << "|M Q - Q J|";
+  EXPECT_TRUE(atRoundingLevel(m, basis, j)) << "M Q = Q J";
 }
 
-void checkAgainstReference(const Matrix& m) { checkChain(m, referenceStructure(programMatrix(m))); }
+void checkAgainstReference(const Matrix& m) {
+  checkChain(m, referenceStructure(programMatrix(m)));
+}
 
 // --- The cases.
 
@@ -347,7 +368,9 @@ Real binomial(int n, int k) {
 }
 
 // The cell a typed decimal gives.
-Real typed(const std::string& decimal) { return std::strtold(decimal.c_str(), nullptr); }
+Real typed(const std::string& decimal) {
+  return std::strtold(decimal.c_str(), nullptr);
+}
 
 Matrix jordanBlock(int n, Real lambda) {
   return generated(n, [&](int i, int j) { return i == j ? lambda : j == i + 1 ? 1 : 0; });
@@ -408,8 +431,6 @@ QMatrix unimodularSimilarity(QMatrix a, std::mt19937& gen, int steps, long bound
   return a;
 }
 
-QMatrix exactOf(const Matrix& m) { return programMatrix(m); }
-
 // Rows of random tenths summing to 1.
 Matrix stochastic(int n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -424,7 +445,8 @@ Matrix stochastic(int n, unsigned seed) {
 Matrix doubled(const Matrix& d) {
   Matrix m = square(2 * d.rows);
   for (int i = 0; i < d.rows; ++i)
-    for (int j = 0; j < d.rows; ++j) m.cells[i][j] = m.cells[i + d.rows][j + d.rows] = d.cells[i][j];
+    for (int j = 0; j < d.rows; ++j)
+      m.cells[i][j] = m.cells[i + d.rows][j + d.rows] = d.cells[i][j];
   return m;
 }
 
@@ -437,7 +459,7 @@ Matrix scaled(const Matrix& integers, int k) {
 
 Matrix similar(const Matrix& m, unsigned seed, int steps, long bound) {
   std::mt19937 gen(seed);
-  return fromRational(unimodularSimilarity(exactOf(m), gen, steps, bound));
+  return fromRational(unimodularSimilarity(programMatrix(m), gen, steps, bound));
 }
 
 // J_n(lambda) with one more cell.
@@ -486,9 +508,9 @@ std::vector<Case> cases() {
       {"[[1, 1e-6], [1e-6, 1]]", rowsOf(2, {1, 1e-6L, 1e-6L, 1})},
       {"[[1, 1e-7], [1e-7, 1]]", rowsOf(2, {1, 1e-7L, 1e-7L, 1})},
       {"J_5(2) + 1e-10 bottom left", perturbed(5, 2, 5, 1, 1e-10L)},
-      {"Lehmer 16", generated(16, [](int i, int j) {
-         return static_cast<Real>(std::min(i, j)) / std::max(i, j);
-       })},
+      {"Lehmer 16",
+       generated(16,
+                 [](int i, int j) { return static_cast<Real>(std::min(i, j)) / std::max(i, j); })},
       {"Pascal 16", generated(16, [](int i, int j) { return binomial(i + j - 2, i - 1); })},
       {"similar to diag(1, 1, 2), large cells",
        rowsOf(3, {-26482309439321.0L, 92920383534.0L, 52964522685822.0L, -7568250086047560.0L,
@@ -516,9 +538,9 @@ std::vector<Case> cases() {
       {"eigenvalues 2^-30 apart", closePair(-30, 7)},
       {"1 +- sqrt(1e-8)", rowsOf(2, {1, 1e-8L, 1, 1})},
       {"1 +- sqrt(1e-18)", rowsOf(2, {1, 1e-18L, 1, 1})},
-      {"Lehmer 20", generated(20, [](int i, int j) {
-         return static_cast<Real>(std::min(i, j)) / std::max(i, j);
-       })},
+      {"Lehmer 20",
+       generated(20,
+                 [](int i, int j) { return static_cast<Real>(std::min(i, j)) / std::max(i, j); })},
       {"Pascal 20", generated(20, [](int i, int j) { return binomial(i + j - 2, i - 1); })},
       {"Kahan 10, theta 1.2", kahan(10, 1.2L)},
       {"Kahan 20, theta 0.3", kahan(20, 0.3L)},
@@ -528,10 +550,15 @@ std::vector<Case> cases() {
       {"Laplacian of the path of 10", laplacian(10, path)},
       {"Laplacian of K8", laplacian(8, complete)},
       {"Laplacian of the Petersen graph", laplacian(10, petersen)},
-      {"J_3(2) + J_2(2) + 5, cells to 1e9", similar(rowsOf(6, {2, 1, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0,
-                                                               0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 1, 0,
-                                                               0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5}),
-                                                        21, 400, 1000000000)},
+      {"J_3(2) + J_2(2) + 5, cells to 1e9",
+       similar(rowsOf(6, {2, 1, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                          0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 5}),
+               21, 400, 1000000000)},
+      {"integer cells to 1e9, order 12",
+       [] {
+         std::mt19937_64 gen(23);
+         return randomIntegerMatrix(12, 1000000000, gen);
+       }()},
       {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
        similar(generated(20,
                          [](int i, int j) {
@@ -549,6 +576,141 @@ TEST_F(SpectralTest, ExactStructureOfHardCases) {
     SCOPED_TRACE(c.name);
     checkAgainstReference(c.m);
   }
+}
+
+// --- The sweep: P J P^-1 for Jordan matrices J of random structure over rational eigenvalues,
+// real pairs +- sqrt(d) and complex pairs a +- b i, P rational of determinant +- 1 or +- 2.
+
+struct Block {
+  int kind;  // 0: rational a, 1: +- sqrt(a), 2: a +- b i
+  mpq_class a, b;
+  int size;
+};
+
+QPoly times(const QPoly& p, const QPoly& q) {
+  QPoly r(p.size() + q.size() - 1);
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
+  return r;
+}
+
+// J and the structure it has, by construction.
+QMatrix jordanOf(const std::vector<Block>& blocks, Structure& truth) {
+  int n = 0;
+  for (const Block& b : blocks) n += b.kind == 0 ? b.size : 2 * b.size;
+  QMatrix j(n, std::vector<mpq_class>(n));
+  truth = Structure{};
+  truth.charPoly = QPoly{1};
+  int pos = 0;
+  for (const Block& b : blocks) {
+    const int w = b.kind == 0 ? 1 : 2;
+    const QPoly f = b.kind == 0   ? QPoly{-b.a, 1}
+                    : b.kind == 1 ? QPoly{-b.a, 0, 1}
+                                  : QPoly{b.a * b.a + b.b * b.b, -2 * b.a, 1};
+    for (int k = 0; k < b.size; ++k) {
+      truth.charPoly = times(truth.charPoly, f);
+      const int p = pos + w * k;
+      if (b.kind == 0) {
+        j[p][p] = b.a;
+      } else {
+        j[p][p] = j[p + 1][p + 1] = b.kind == 1 ? 0 : b.a;
+        j[p][p + 1] = b.kind == 1 ? b.a : mpq_class(-b.b);
+        j[p + 1][p] = b.kind == 1 ? 1 : b.b;
+      }
+      if (k + 1 < b.size)
+        for (int t = 0; t < w; ++t) j[p + t][p + w + t] = 1;
+    }
+    pos += w * b.size;
+    // One group per eigenvalue, pair or +- sqrt(a); roots[0].im tells pairs from real pairs.
+    const mpf_class im(b.kind == 2 ? b.b : mpq_class(0), kRootBits);
+    auto g = std::find_if(truth.groups.begin(), truth.groups.end(), [&](const RootGroup& r) {
+      return r.degree == w && r.value == b.a && r.roots[0].im == im;
+    });
+    if (g == truth.groups.end()) {
+      RootGroup r;
+      r.degree = w;
+      r.rational = b.kind == 0;
+      r.value = b.a;
+      r.nullity.assign(n + 1, 0);
+      CF z;
+      if (b.kind == 1) {
+        z.re = sqrt(mpf_class(b.a, kRootBits));
+        r.roots.push_back(z);
+        z.re = -z.re;
+      } else {
+        z.re = mpf_class(b.a, kRootBits);
+        z.im = im;
+      }
+      r.roots.push_back(z);
+      truth.groups.push_back(r);
+      g = truth.groups.end() - 1;
+    }
+    g->multiplicity += b.size;
+    for (int t = 0; t <= n; ++t) g->nullity[t] += w * std::min(t, b.size);
+  }
+  return j;
+}
+
+std::vector<Block> randomBlocks(int n, std::mt19937& gen) {
+  const mpq_class rationals[] = {1, -1, 2, 0, mpq_class(1, 2), mpq_class(-3, 2), 3};
+  const int roots[] = {2, 3};
+  const int pairs[][2] = {{0, 1}, {1, 2}, {-1, 1}};
+  // A few values per matrix, so that eigenvalues repeat with blocks of several sizes.
+  std::uniform_int_distribution<int> pick(0, 99), few(0, 1 + static_cast<int>(gen() % 3));
+  std::vector<Block> blocks;
+  for (int left = n; left > 0;) {
+    const int kind = left >= 2 && pick(gen) < 35 ? 1 + pick(gen) % 2 : 0;
+    const int room = kind == 0 ? left : left / 2;
+    std::uniform_int_distribution<int> size(1, std::min(room, 6));
+    Block b{kind, 0, 0, size(gen)};
+    const int v = few(gen);
+    if (kind == 0) b.a = rationals[v];
+    if (kind == 1) b.a = roots[v % 2];
+    if (kind == 2) {
+      b.a = pairs[v % 3][0];
+      b.b = pairs[v % 3][1];
+    }
+    blocks.push_back(b);
+    left -= kind == 0 ? b.size : 2 * b.size;
+  }
+  return blocks;
+}
+
+std::string describe(const std::vector<Block>& blocks) {
+  std::string s;
+  for (const Block& b : blocks)
+    s += (b.kind == 0   ? "J_"
+          : b.kind == 1 ? "sqrtJ_"
+                        : "pairJ_") +
+         std::to_string(b.size) + "(" + b.a.get_str() + (b.kind == 2 ? "," + b.b.get_str() : "") +
+         ") ";
+  return s;
+}
+
+TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) {
+  std::mt19937 gen(20240917);
+  roundedBases = 0;
+  const int count = 300;
+  for (int i = 0; i < count; ++i) {
+    const int n = 2 + i % 19;
+    const std::vector<Block> blocks = randomBlocks(n, gen);
+    Structure truth;
+    QMatrix a = jordanOf(blocks, truth);
+    if (i % 3 == 1) {  // determinant +- 2: a row doubled, its column halved
+      const int k = static_cast<int>(gen() % n);
+      for (int t = 0; t < n; ++t) {
+        a[k][t] *= 2;
+        a[t][k] /= 2;
+      }
+    }
+    a = unimodularSimilarity(a, gen, 4 * n, 1000);
+    const Matrix m = fromRational(a);
+    SCOPED_TRACE("sweep " + std::to_string(i) + ": P (" + describe(blocks) + ") P^-1");
+    ASSERT_TRUE(programMatrix(m) == a) << "the cells are read as built";
+    checkChain(m, truth);
+  }
+  std::printf("bases of rational eigenvalues checked to rounding, not exactly: %d of %d\n",
+              roundedBases, count);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // tests/spectral/exact_reference.h: exact references for the spectral checks, in GMP: the
 // characteristic polynomial of a rational matrix by Berkowitz's division-free method, its
 // square-free factorisation (so every multiplicity is exact), and all roots of each factor
-// to about 90 digits by Aberth's iteration.
+// to about 90 digits by Aberth's iteration. Also the exact matrix the program reads from its
+// cells, correct rounding to Real, exact ranks of f(A)^t, and the spectral structure by groups
+// of roots that share a Jordan structure.
 #pragma once
 
 #include <gmpxx.h>
@@ -316,7 +318,6 @@ inline double relativeError(Real re, Real im, const ExactRoot& r) {
   return std::sqrt(e.get_d());
 }
 
-
 // --- The matrix the program analyses and correctly rounded values.
 
 // The simplest fraction in the open interval (lo, hi), 0 <= lo < hi: the smallest integer there,
@@ -371,12 +372,14 @@ inline Real nearestReal(const mpf_class& x) {
   mpz_class i(m);  // truncated: 2^63 <= i < 2^64
   const mpf_class rest = m - mpf_class(i);
   if (rest > 0.5 || (rest == 0.5 && mpz_odd_p(i.get_mpz_t()))) ++i;
-  const Real r = i == mpz_class(1) << 64 ? std::ldexp(1.0L, static_cast<int>(e))
-                                         : std::ldexp(static_cast<Real>(i.get_ui()),
-                                                      static_cast<int>(e - 64));
+  const Real r = i == mpz_class(1) << 64
+                     ? std::ldexp(1.0L, static_cast<int>(e))
+                     : std::ldexp(static_cast<Real>(i.get_ui()), static_cast<int>(e - 64));
   return x < 0 ? -r : r;
 }
-inline Real nearestReal(const mpq_class& q) { return nearestReal(mpf_class(q, 640)); }
+inline Real nearestReal(const mpq_class& q) {
+  return nearestReal(mpf_class(q, 640));
+}
 
 // r is the Real `rounded` or one of its two neighbours.
 inline bool withinOneUnit(Real r, Real rounded) {
@@ -468,9 +471,9 @@ struct RootGroup {
   int multiplicity = 0;  // of each root
   int degree = 0;        // number of roots, conjugates included
   bool rational = false;
-  mpq_class value;            // the eigenvalue, when rational
-  std::vector<CF> roots;      // the roots with im >= 0
-  std::vector<int> nullity;   // t = 0..n: nullity of f(A)^t, f the group's factor
+  mpq_class value;           // the eigenvalue, when rational
+  std::vector<CF> roots;     // the roots with im >= 0
+  std::vector<int> nullity;  // t = 0..n: nullity of f(A)^t, f the group's factor
 };
 
 struct Structure {
@@ -555,7 +558,6 @@ inline Structure referenceStructure(const QMatrix& a) {
   }
   return s;
 }
-
 
 // The solution of B w = rhs whose components at the free columns of B's reduced echelon form
 // are those of `guide`: false when B w = rhs has none.
