@@ -267,9 +267,11 @@ bool toSolverForm(const Basis& b, int n, const std::array<int, kMaxOrder>& freeC
 
 // Solver-form null vectors of A = M - lambda I for the given free columns: the other unknowns
 // solved from the columns they own (row pivoting), then one step of refinement with the
-// residual in double length. False when those columns are numerically dependent.
+// residual in double length. False when those columns are numerically dependent: a pivot not
+// above kIndependence times the largest cell when `strict`, else a zero pivot (the rank is
+// known exactly, so a tiny pivot of an ill-conditioned matrix is still a pivot).
 bool solveFreeColumns(const Matrix& m, Real lambda, int n, int dim,
-                      const std::array<int, kMaxOrder>& freeCols, Basis& out) {
+                      const std::array<int, kMaxOrder>& freeCols, Basis& out, bool strict = true) {
   std::array<bool, kMaxOrder> isFree{};
   for (int f = 0; f < dim; ++f) isFree[freeCols[f]] = true;
   std::array<int, kMaxOrder> pivotCols{};
@@ -297,7 +299,7 @@ bool solveFreeColumns(const Matrix& m, Real lambda, int n, int dim,
     std::swap(lu[k], lu[best]);
     std::swap(rowOrder[k], rowOrder[best]);
     const Real pivot = lu[k][k];
-    if (!(std::fabs(pivot) > kIndependence * scale)) return false;
+    if (!(std::fabs(pivot) > (strict ? kIndependence * scale : 0))) return false;
     for (int i = k + 1; i < n; ++i) {
       Row& row = lu[i];
       const Real l = row[k] / pivot;
@@ -425,7 +427,8 @@ int numericEigenspace(const Matrix& m, Real lambda, int dimension, Vectors& vect
     for (int f = 1; f < dimension; ++f)  // ascending, as the solver numbers them
       for (int g = f; g > 0 && freeCols[g - 1] > freeCols[g]; --g)
         std::swap(freeCols[g - 1], freeCols[g]);
-    ok = solveFreeColumns(m, lambda, n, dimension, freeCols, solved);
+    ok = solveFreeColumns(m, lambda, n, dimension, freeCols, solved) ||
+         solveFreeColumns(m, lambda, n, dimension, freeCols, solved, false);
   }
   if (!ok) return 0;
   for (int k = 0; k < dimension; ++k)
