@@ -12,16 +12,9 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/screen/data_path.cpp APPEND PROPERTY
   MCALC_INSTALL_DATA_DIR="${MCALC_INSTALL_DATA_DIR}"
   MCALC_DATA_DIR_FROM_BIN="${mcalc_data_from_bin}")
 
-if(TARGET mcalc)
-  install(TARGETS mcalc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/doc/mcalc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # MCALC_PICTURE_FILES (from tools/): the pictures, cell orders and help pages it draws with.
-  install(FILES ${MCALC_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/mcalc)
-endif()
-if(TARGET mcatalog)
-  install(TARGETS mcatalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_SOURCE_DIR}/doc/mcatalog.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/mkindice)
-  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkindice DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS mcalc mcatalog RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/mkindice DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/doc/mcalc.1 ${CMAKE_SOURCE_DIR}/doc/mcatalog.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# MCALC_PICTURE_FILES (from tools/): the pictures, cell orders and help pages mcalc draws with.
+install(FILES ${MCALC_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/mcalc)

@@ -1,7 +1,7 @@
 // fuzz/key_stream_fuzz.cpp: the whole of mcalc under libFuzzer, on the headless backend. The
 // first input byte picks the mode: guided (bit 0 clear), where every later byte is one choice
-// of the reactive user of tests/e2e/program_fuzz.h (which matrix, which key on which screen,
-// which burst of noise), or raw (bit 0 set), where after the few choices of the directory and
+// of the reactive user of tests/e2e/program_fuzz/program_fuzz.h (which matrix, which key on
+// which screen, which burst of noise), or raw (bit 0 set), where after the few choices of the directory and
 // the command line the rest of the input is the terminal's byte stream, cut into bursts at
 // every 0xFE. Each run gets a fresh working directory and the checks of the random driver:
 // it traps on a run that ends other than through the End confirmation, on a file lost or
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/program_fuzz.h"
+#include "e2e/program_fuzz/program_fuzz.h"
 
 namespace {
 

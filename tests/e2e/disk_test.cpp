@@ -20,7 +20,6 @@
 #include "e2e/run_support.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
-#include "shell/program.h"
 #include "shell/shell_support.h"
 #include "special_files.h"
 #include "spectral/spectral.h"
@@ -380,23 +379,17 @@ TEST(Disk, CellsOutsideTheMatrixNeverShow) {
        {"0", "1", "2", "3", "4", "52<Enter>", "5-1<Enter>", "62ODD<Enter>", "63", "7", "8", "9"})
     keys += std::string(op) + "<mark><F4><mark><F10><mark><Alt-P><F7>";
   keys += "<Alt-T><mark>1<F8><mark><Alt-P>2<F8><mark>62ODD<Enter><mark><F5>y";
-  platform::HeadlessSession session(keys);
-  try {
-    shell::runProgram({"2", "ODD"});
-  } catch (const platform::ProgramEnded& e) {
-    EXPECT_EQ(e.code, 0);
-  } catch (const platform::ScriptExhausted&) {
-    ADD_FAILURE() << "the keys ran out";
-  }
+  const McalcRun r = runMcalc({"2", "ODD"}, keys);
+  EXPECT_EQ(r.outcome, "0") << r.failure;
   // "nan" or "inf" as a word of its own, in any case ("Determinant" holds no such word).
   const std::regex notANumber("(^|[^a-z])(nan|inf)([^a-z]|$)", std::regex::icase);
-  ASSERT_GE(session.backend().marks().size(), 40u);
-  for (const std::string& screen : session.backend().marks()) {
+  ASSERT_GE(r.marks.size(), 40u);
+  for (const std::string& screen : r.marks) {
     EXPECT_FALSE(std::regex_search(screen, notANumber)) << screen;
     EXPECT_EQ(screen.find("RESULT OUT OF RANGE"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
   }
-  const std::string& printed = session.backend().printerText();
+  const std::string& printed = r.printerText;
   EXPECT_NE(printed.find(" MATRIX M "), std::string::npos);
   EXPECT_FALSE(std::regex_search(printed, notANumber)) << printed;
 }

@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "base/real.h"
+#include "e2e/run_support.h"
 #include "platform/headless.h"
 #include "shell/operations.h"
-#include "shell/program.h"
 #include "shell/result_screens.h"
 #include "test_support.h"
 
@@ -320,11 +320,6 @@ const std::vector<MatrixCase>& matrixCases() {
   return m;
 }
 
-struct Outcome {
-  std::string end;
-  std::string stderrText;
-};
-
 void runCase(const DataCase& data, const MatrixCase& mc) {
   SCOPED_TRACE(data.name + " / " + mc.name);
   const auto t0 = std::chrono::steady_clock::now();
@@ -332,19 +327,7 @@ void runCase(const DataCase& data, const MatrixCase& mc) {
   for (const auto& [file, bytes] : data.files) ScratchDir::writeBytes(file, bytes);
   const Script script = sessionScript(mc.rows);
   WatchingBackend backend(script);
-  platform::Backend* previous = &platform::backend();
-  platform::installBackend(&backend);
-  platform::resetConsole();
-  Outcome out;
-  try {
-    shell::runProgram(mc.args);
-  } catch (const platform::ProgramEnded& e) {
-    out.end = std::to_string(e.code);
-    out.stderrText = e.stderrText;
-  } catch (const platform::ScriptExhausted&) {
-    out.end = "keys ran out";
-  }
-  platform::installBackend(previous);
+  const e2e::McalcRun out = e2e::runMcalc(mc.args, backend);
 
   std::size_t longestLine = 0;
   {
@@ -369,7 +352,7 @@ void runCase(const DataCase& data, const MatrixCase& mc) {
                  backend.pausesAnswered, backend.printerText().size(), longestLine,
                  static_cast<int>(std::filesystem::exists("HX.MAT")), notices.c_str());
   }
-  EXPECT_EQ(out.end, "0") << out.stderrText;
+  EXPECT_EQ(out.outcome, "0") << out.failure << out.stderrText;
   EXPECT_EQ(out.stderrText, "");
   EXPECT_LT(backend.pausesAnswered, WatchingBackend::kMaxPauses) << "a pause that never ends";
   EXPECT_EQ(backend.firstBadScreen, "") << "a screen shows a value that is not a number";

@@ -1,13 +1,16 @@
-// The random driver of whole-program fuzzing (program_fuzz.h): runs of mcalc with reactive
+// The random driver of whole-program fuzzing (program_fuzz/program_fuzz.h): runs of mcalc with
 // random input in fresh working directories, each checked for how it ended, for keys that
-// waited too long and for files lost or half-written; the screens reached are counted.
+// waited too long and for files lost or half-written; the screens reached are counted. The
+// input is reactive (each screen answered as it shows) or blind (keys and bytes queued before
+// the run without looking).
 //
 // MCALC_FUZZ_SEED     seed of the runs (default 20261224); run r uses the seed and r
-// MCALC_FUZZ_SECONDS  keep making runs for this long (default: a fixed 60 runs)
+// MCALC_FUZZ_SECONDS  keep making runs for this long (default: a fixed 60 reactive runs and 600
+//                     blind ones)
 // MCALC_FUZZ_RUN      make only this run of the seed, to replay a failure (its input is printed)
-// MCALC_FUZZ_ACTIONS  screens answered per run (default 160)
+// MCALC_FUZZ_ACTIONS  screens answered per reactive run (default 160), keys per blind run (400)
 // MCALC_FUZZ_REPORT   write the screens reached, with the number of runs reaching each, there
-#include "program_fuzz.h"
+#include "e2e/program_fuzz/program_fuzz.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -47,11 +50,27 @@ fs::path freshDirectory() {
   return fs::path(::mkdtemp(buf.data()));
 }
 
-TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
+// What a sweep of runs found.
+struct Sweep {
+  long runs = 0, failed = 0, confirmed = 0;
+  std::size_t reached = 0;  // screens reached by any run
+  std::string unreached;
+  bool fixed = false;  // the fixed runs of `make test`, not a timed or replayed sweep
+};
+
+// Runs of one input mode with the seed of MCALC_FUZZ_SEED, run r seeded with the seed and r:
+// `defaultRuns` of them, or as many as MCALC_FUZZ_SECONDS allows, or only MCALC_FUZZ_RUN. Each
+// failure is reported in full (the first ten), with the line that replays it. Shard k of n
+// makes the runs r with r % n == k, so that the shards, each a test of its own, run in
+// parallel.
+Sweep sweep(program_fuzz::RunOptions::Input input, long defaultRuns, int defaultActions,
+            int shard = 0, int shards = 1) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string test = std::string(info->test_suite_name()) + "." + info->name();
   const auto seed = static_cast<unsigned>(envNumber("MCALC_FUZZ_SEED", 20261224));
   const long seconds = envNumber("MCALC_FUZZ_SECONDS", 0);
   const long only = envNumber("MCALC_FUZZ_RUN", -1);
-  const int actions = static_cast<int>(envNumber("MCALC_FUZZ_ACTIONS", 160));
+  const int actions = static_cast<int>(envNumber("MCALC_FUZZ_ACTIONS", defaultActions));
   const char* reportPath = std::getenv("MCALC_FUZZ_REPORT");
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] {
@@ -75,21 +94,26 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
 
   const std::size_t screens = program_fuzz::screenNames().size();
   std::vector<long> reachedBy(screens, 0);
-  long runs = 0, failed = 0, confirmed = 0, waiting = 0, keys = 0, bytes = 0, busy = 0;
+  Sweep out;
+  out.fixed = only < 0 && seconds == 0;
+  long waiting = 0, keys = 0, bytes = 0, busy = 0;
   double slowest = 0, slowestCpu = 0;
   std::string slowestWhere;
   std::vector<std::string> failures;
-  for (long run = only >= 0 ? only : 0;; ++run) {
-    if (only >= 0 ? run > only : (seconds > 0 ? elapsed() >= seconds : run >= 60)) break;
+  for (long run = only >= 0 ? only : shard;; run += shards) {
+    if (only >= 0 ? run > only || run % shards != shard
+                  : (seconds > 0 ? elapsed() >= seconds : run >= defaultRuns))
+      break;
     std::seed_seq seq{seed, static_cast<unsigned>(run)};
     program_fuzz::RandomChoices choices(seq);
     const fs::path dir = freshDirectory();
     program_fuzz::RunOptions options;
     options.runDir = MCALC_RUN_DIR;
     options.workDir = dir;
+    options.input = input;
     options.maxActions = actions;
-    const std::string replay =
-        "MCALC_FUZZ_SEED=" + std::to_string(seed) + " MCALC_FUZZ_RUN=" + std::to_string(run);
+    const std::string replay = "MCALC_FUZZ_SEED=" + std::to_string(seed) +
+                               " MCALC_FUZZ_RUN=" + std::to_string(run) + " --gtest_filter=" + test;
     program_fuzz::setCrashNote("\nprogram fuzz: the run that died: " + replay + "\n");
     runStarted = elapsed();
     current = run;
@@ -99,10 +123,10 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
     fs::permissions(dir / "RO.MAT", fs::perms::owner_all, ec);
     fs::remove_all(dir, ec);
 
-    ++runs;
+    ++out.runs;
     keys += r.keysRead;
     bytes += r.bytesSent;
-    confirmed += r.end == RunResult::End::confirmed;
+    out.confirmed += r.end == RunResult::End::confirmed;
     waiting += r.end == RunResult::End::waiting;
     for (std::size_t i = 0; i < screens; ++i) reachedBy[i] += r.reached[i];
     if (std::getenv("MCALC_FUZZ_DEBUG") != nullptr && r.end == RunResult::End::waiting)
@@ -126,44 +150,62 @@ TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
       text += r.input + "\n";
       if (problems.empty())
         std::printf("%s", text.c_str());
-      else if (++failed <= 10)  // the first ones in full; the long runs go on
+      else if (++out.failed <= 10)  // the first ones in full; the long runs go on
         failures.push_back(text);
     }
   }
   done = true;
   watchdog.join();
 
-  std::size_t reached = 0;
-  std::string unreached;
   for (std::size_t i = 0; i < screens; ++i) {
     if (reachedBy[i] > 0)
-      ++reached;
+      ++out.reached;
     else
-      unreached += " [" + program_fuzz::screenNames()[i] + "]";
+      out.unreached += " [" + program_fuzz::screenNames()[i] + "]";
   }
   std::printf(
-      "program fuzz: seed %u, %ld runs in %.0f s: %ld keys read, %ld bytes sent; %ld ended "
+      "program fuzz (%s): seed %u, %ld runs in %.0f s: %ld keys read, %ld bytes sent; %ld ended "
       "through the End confirmation, %ld waiting for keys, %ld failed; screens reached %zu of "
       "%zu (%.0f%%); slowest key %.1f ms (%.1f ms CPU, %s); %ld keys over %.0f ms with the CPU "
       "elsewhere\n",
-      seed, runs, elapsed(), keys, bytes, confirmed, waiting, failed, reached, screens,
-      100.0 * static_cast<double>(reached) / static_cast<double>(screens), slowest, slowestCpu,
-      slowestWhere.c_str(), busy, kKeyBudgetMs);
-  if (!unreached.empty()) std::printf("program fuzz: not reached:%s\n", unreached.c_str());
+      test.c_str(), seed, out.runs, elapsed(), keys, bytes, out.confirmed, waiting, out.failed,
+      out.reached, screens, 100.0 * static_cast<double>(out.reached) / static_cast<double>(screens),
+      slowest, slowestCpu, slowestWhere.c_str(), busy, kKeyBudgetMs);
+  if (!out.unreached.empty()) std::printf("program fuzz: not reached:%s\n", out.unreached.c_str());
   if (reportPath != nullptr) {
-    std::ofstream out(reportPath);
+    std::ofstream report(reportPath);
     for (std::size_t i = 0; i < screens; ++i)
-      out << reachedBy[i] << "\t" << program_fuzz::screenNames()[i] << "\n";
+      report << reachedBy[i] << "\t" << program_fuzz::screenNames()[i] << "\n";
   }
   for (const std::string& f : failures) ADD_FAILURE() << f;
-  RecordProperty("runs", static_cast<int>(runs));
-  RecordProperty("screens reached", static_cast<int>(reached));
-  if (only < 0 && seconds == 0) {
-    // The fixed runs of `make test` reach most screens; fewer means the driver lost its way.
-    EXPECT_GE(reached * 10, screens * 7) << "unreached:" << unreached;
-    EXPECT_GT(confirmed, 0);
+  ::testing::Test::RecordProperty("runs", static_cast<int>(out.runs));
+  ::testing::Test::RecordProperty("screens reached", static_cast<int>(out.reached));
+  return out;
+}
+
+TEST(ProgramFuzz, ReactiveRandomInputNeverBreaksTheProgram) {
+  const Sweep s = sweep(program_fuzz::RunOptions::Input::reactive, 60, 160);
+  if (s.fixed) {
+    // The fixed runs reach most screens; fewer means the driver lost its way.
+    const std::size_t screens = program_fuzz::screenNames().size();
+    EXPECT_GE(s.reached * 10, screens * 7) << "unreached:" << s.unreached;
+    EXPECT_GT(s.confirmed, 0);
   }
 }
+
+// Keys and bytes typed without looking at the screen: whatever a user types and whatever a
+// terminal sends, mcalc ends only through the End confirmation or waits for more keys. 600
+// runs of 400 keys, in four shards.
+class BlindRandomKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlindRandomKeys, NeverBreakTheProgram) {
+  const Sweep s = sweep(program_fuzz::RunOptions::Input::blind, 600, 400, GetParam(), 4);
+  if (s.fixed) {
+    EXPECT_GT(s.confirmed, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFuzz, BlindRandomKeys, ::testing::Range(0, 4));
 
 // The inputs of the libFuzzer target kept in fuzz/corpus_keys (seeds, and inputs of its runs
 // that together reach every screen) replay here the way the target runs them.

@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "e2e/program_fuzz/terminal_bytes.h"
+#include "e2e/run_support.h"
 #include "platform/headless.h"
-#include "shell/program.h"
 #include "test_support.h"
 
 namespace {
@@ -99,31 +101,61 @@ class WholeProgram : public ::testing::TestWithParam<Case> {};
 TEST_P(WholeProgram, Runs) {
   const Case& c = GetParam();
   testing_support::ScratchDir dir(true);
-  platform::HeadlessSession session(c.keys);
-  std::string outcome;
-  try {
-    shell::runProgram(c.args);
-  } catch (const platform::ProgramEnded& e) {
-    outcome = std::to_string(e.code);
-    EXPECT_EQ(e.stderrText, "");
-  } catch (const platform::ScriptExhausted&) {
-    outcome = "keys";
-  }
-  EXPECT_EQ(outcome, c.exit);
-  const auto& marks = session.backend().marks();
+  const e2e::McalcRun r = e2e::runMcalc(c.args, c.keys);
+  EXPECT_EQ(r.outcome, c.exit) << r.failure;
+  EXPECT_EQ(r.stderrText, "");
   for (const Check& k : c.checks) {
-    ASSERT_LE(k.mark, static_cast<int>(marks.size())) << "mark " << k.mark << " was not reached";
-    const std::string& screen = marks[static_cast<std::size_t>(k.mark - 1)];
+    ASSERT_LE(k.mark, static_cast<int>(r.marks.size())) << "mark " << k.mark << " was not reached";
+    const std::string& screen = r.marks[static_cast<std::size_t>(k.mark - 1)];
     EXPECT_EQ(screen.find(k.text) != std::string::npos, k.present)
         << "mark " << k.mark << (k.present ? " lacks " : " holds ") << "[" << k.text << "]\n"
         << screen;
   }
   for (const auto& [mark, file] : c.screenGoldens) {
-    ASSERT_LE(mark, static_cast<int>(marks.size())) << "mark " << mark << " was not reached";
-    testing_support::expectGolden("e2e/" + file, marks[static_cast<std::size_t>(mark - 1)]);
+    ASSERT_LE(mark, static_cast<int>(r.marks.size())) << "mark " << mark << " was not reached";
+    testing_support::expectGolden("e2e/" + file, r.marks[static_cast<std::size_t>(mark - 1)]);
   }
   if (!c.printerGolden.empty())
-    testing_support::expectGolden("e2e/" + c.printerGolden, session.backend().printerText());
+    testing_support::expectGolden("e2e/" + c.printerGolden, r.printerText);
+}
+
+// The case's keys with bursts of bytes that are no key (program_fuzz/terminal_bytes.h) before
+// every key: the screens at every mark, the printer text and the end are those of the keys
+// alone.
+e2e::McalcRun runWithJunk(const Case& c, std::mt19937& gen) {
+  testing_support::ScratchDir dir(true);
+  platform::HeadlessBackend input;
+  const std::vector<int> stream = platform::HeadlessBackend::parseKeys(c.keys);
+  const auto& pool = program_fuzz::noKeyBytes();
+  std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+  std::uniform_int_distribution<int> bursts(0, 3);
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    for (int n = bursts(gen); n > 0; --n) input.addBytes(pool[pick(gen)]);
+    const auto key = [](int k) {
+      return "<" +
+             (k == platform::HeadlessBackend::kMark ? std::string("mark") : std::to_string(k)) +
+             ">";
+    };
+    input.addKeys(key(stream[i]));
+    if (stream[i] == 0 && i + 1 < stream.size()) input.addKeys(key(stream[++i]));  // kept whole
+  }
+  return e2e::runMcalc(c.args, input);
+}
+
+TEST_P(WholeProgram, BytesThatAreNoKeyChangeNothing) {
+  const Case& c = GetParam();
+  std::mt19937 gen(5);
+  const e2e::McalcRun typed = [&] {
+    testing_support::ScratchDir dir(true);
+    return e2e::runMcalc(c.args, c.keys);
+  }();
+  const e2e::McalcRun withJunk = runWithJunk(c, gen);
+  EXPECT_EQ(withJunk.outcome, typed.outcome) << withJunk.failure;
+  EXPECT_EQ(withJunk.stderrText, typed.stderrText);
+  ASSERT_EQ(withJunk.marks.size(), typed.marks.size());
+  for (std::size_t i = 0; i < typed.marks.size(); ++i)
+    EXPECT_EQ(withJunk.marks[i], typed.marks[i]) << "mark " << i + 1;
+  EXPECT_EQ(withJunk.printerText, typed.printerText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeProgram, ::testing::ValuesIn(allCases()),

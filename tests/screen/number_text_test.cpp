@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "screen/config.h"
@@ -270,6 +273,68 @@ TEST_F(NumberText, SnapToInteger) {
       {1e-9L, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(screen::snapped(c.x), c.snapped) << c.x;
+}
+
+// The snap as its rule reads, with trunc: f = |x - trunc x| below s gives trunc x, else 1 - f
+// below s the next integer away from 0. The inline form (no trunc, which switches the x87
+// rounding mode) and the form that reads the configuration take the same decisions, bit for
+// bit, at 2^63, -0, NaN, the infinities, either side of the tolerance and any tolerance.
+TEST_F(NumberText, SnapTakesTheDecisionsOfItsRule) {
+  const auto rule = [](Real x, Real s) {
+    const Real t = std::trunc(x), f = std::fabs(x - t);
+    if (f < s) return t;
+    if (1 - f < s) return x >= 0 ? t + 1 : t - 1;
+    return x;
+  };
+  const auto bits = [](Real x) {
+    std::array<unsigned char, 10> b{};
+    std::memcpy(b.data(), &x, b.size());
+    return b;
+  };
+  const Real two63 = std::ldexp(1.0L, 63);
+  const Real special[] = {0.0L,
+                          -0.0L,
+                          1e-4950L,
+                          0.5L,
+                          -0.5L,
+                          2.5L,
+                          1 - 1e-9L,
+                          -(1 - 1e-9L),
+                          3 + 1e-8L,
+                          3 - 1e-8L,
+                          two63,
+                          -two63,
+                          two63 - 0.5L,
+                          -(two63 - 0.5L),
+                          two63 - 1,
+                          two63 / 2 + 0.5L,
+                          1e30L,
+                          kNaN,
+                          -kNaN,
+                          kInf,
+                          -kInf,
+                          4294967295.5L,
+                          0.999999999999L,
+                          -1e-300L};
+  std::mt19937_64 gen(99);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> expo(-70, 70);
+  for (const Real s : {1e-8L, 0.0L, 0.3L, 0.5L, 0.75L, 1.0L, 1.5L, -1.0L, kNaN, kInf}) {
+    screen::Config c;
+    c.snapTolerance = s;
+    screen::setConfig(c);
+    const auto check = [&](Real x) {
+      const Real want = rule(x, s);
+      ASSERT_EQ(bits(screen::snapped(x, s)), bits(want)) << x << " s=" << s;
+      ASSERT_EQ(bits(screen::snapped(x)), bits(want)) << x << " s=" << s << " (configuration)";
+    };
+    for (Real x : special) check(x);
+    for (int k = 0; k < 20000; ++k) {
+      const Real x = Real(unit(gen)) * std::ldexp(1.0L, expo(gen));
+      check(x);
+      check(std::round(x) + Real(unit(gen)) * 3e-8L);
+    }
+  }
 }
 
 }  // namespace

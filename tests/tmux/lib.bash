@@ -1,15 +1,24 @@
 # Helpers of the tmux checks: run the real mcalc in an 80x25 tmux pane, type, read the screen.
-# Usage in a check: source lib.bash; start_mcalc ARGS...; wait_for TEXT; keys KEY...; ...
+# Usage in a check (tests/tmux/NAME.sh, run as `bash NAME.sh BIN_DIR RUN_DIR`; CTest runs every
+# such script as the test tmux_NAME):
+#   source "$(dirname "$0")/lib.bash"; start_mcalc ARGS...; wait_for TEXT; keys KEY...; ...
+# Every check has a tmux server of its own: `tmux` below is a function that talks to it (socket
+# named after the check and its pid, no configuration file), so the checks run in parallel and
+# never see a user's server or each other's sessions. A check calls `tmux` as usual; the server
+# and the scratch directory $WORK go when the script ends, however it ends.
 set -u
 BIN_DIR=$1
 RUN_DIR=$2
 SESSION="mcalc-check-$$"
+TMUX_SERVER="mcalc-$(basename "$0" .sh)-$$"
+unset TMUX
+tmux() { command tmux -f /dev/null -L "$TMUX_SERVER" "$@"; }
 WORK=$(mktemp -d)
 cp "$RUN_DIR"/* "$WORK"/
 export ASAN_OPTIONS=detect_leaks=0
 
 cleanup() {
-  tmux kill-session -t "$SESSION" 2>/dev/null
+  tmux kill-server 2>/dev/null
   rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -1,13 +1,17 @@
-// tests/e2e/program_fuzz.h: whole-program fuzzing on the headless backend, shared by the random
-// driver (program_fuzz_test.cpp) and the libFuzzer target (fuzz/key_stream_fuzz.cpp).
+// tests/e2e/program_fuzz/program_fuzz.h: whole-program fuzzing on the headless backend, shared
+// by the random driver (tests/e2e/program_fuzz_test.cpp) and the libFuzzer target
+// (fuzz/key_stream_fuzz.cpp).
 //
-// A run gives mcalc a working directory of data files and matrix files, a command line and a
-// stream of input that reacts to what the program shows: each time the program waits for a key
-// and nothing is queued, the driver looks at the presented screen and queues what a user (or a
-// terminal, or a cat on the keyboard) might send there. Every choice comes from a `Choices`
-// source: a seeded random generator for the driver, the fuzzer's input bytes for libFuzzer, so
-// one seed or one input always replays the same run. Each run is then checked: how it ended,
-// how long each key waited for its answer, what became of every file of the directory.
+// A run gives mcalc a working directory of data files and matrix files (directory.h), a command
+// line and a stream of input. In the reactive mode the input answers what the program shows:
+// each time the program waits for a key and nothing is queued, the driver recognises the
+// presented screen (screens.h) and the user model (user.h) queues what a user, a terminal or a
+// cat on the keyboard might send there. In the blind mode the keys are queued before the run
+// without looking; in the raw mode they are the fuzzer's bytes. Every choice comes from a
+// `Choices` source: a seeded random generator for the driver, the fuzzer's input bytes for
+// libFuzzer, so one seed or one input always replays the same run. Each run is then checked:
+// how it ended, how long each key waited for its answer, what became of every file of the
+// directory.
 #pragma once
 
 #include <array>
@@ -69,31 +73,16 @@ class ByteChoices : public Choices {
 const std::vector<std::string>& screenNames();
 using Reached = std::vector<bool>;
 
-// The working directory of a run: a copy of the built run directory (pictures, help pages,
-// cell orders, data files, samples, INDICE, MAT) plus generated matrix files of every shape the
-// loader accepts, files it must refuse and special files (FIFO, directory, links, read-only).
-struct DirectoryPlan {
-  bool monochrome = false;      // ZOR.DTA colour flag 0
-  bool oddConfig = false;       // ZOR.DTA with other decimals, width and denominator
-  bool noTolerances = false;    // the three .ERR files removed: built-in defaults
-  int catalog = 0;              // 0 listing every file, 1 missing, 2 garbage, 3 130 lines
-  bool specialReports = false;  // POLYNOM.CAR a FIFO, EIGENVAL.UES a directory
-  long fileSizeLimit = 0;       // bytes a write may reach during the run (a full disk); 0 none
-};
-
-// Matrix files of the directory that the driver may type as names: name and order (0 for the
-// files the loader must refuse).
-struct MatrixName {
-  std::string name;
-  int order;
-};
-
 // Everything about one run but its key stream.
 struct RunOptions {
   std::filesystem::path runDir;   // the built run directory to copy
   std::filesystem::path workDir;  // an empty directory, the run's working directory
-  int maxActions = 200;           // screens answered before the run stops typing
-  bool rawBytes = false;          // libFuzzer's raw mode: the rest of the input is bytes
+  enum class Input {
+    reactive,  // each screen answered as it shows
+    blind,     // maxActions keys and bursts queued before the run, then F5 y
+    raw,       // libFuzzer's raw mode: the rest of the fuzzer's input is the terminal's bytes
+  } input = Input::reactive;
+  int maxActions = 200;  // reactive: screens answered before the run stops typing
 };
 
 struct RunResult {
@@ -111,17 +100,11 @@ struct RunResult {
   std::string waitingAt;  // the screen that waits for keys when the input ran out
 };
 
-// Makes the working directory (copy of the run directory plus the plan's files) and returns
-// the names the driver may type. The directory must exist and be empty.
-std::vector<MatrixName> prepareDirectory(const std::filesystem::path& runDir,
-                                         const std::filesystem::path& workDir,
-                                         const DirectoryPlan& plan, Choices& choices);
-DirectoryPlan choosePlan(Choices& choices);
-
 // One whole run in options.workDir (prepared here): mcalc with the chosen command line and
-// input, then every check. The decisions (which key, which screen action, which plan) come
-// from `choices`, the bulk data (files, matrix cells, long texts) from `bulk`, which may be
-// the same source. The process's current directory is changed for the run and put back.
+// input (through e2e::runMcalc), then every check. The decisions (which key, which screen
+// action, which plan) come from `choices`, the bulk data (files, matrix cells, long texts) from
+// `bulk`, which may be the same source. The process's current directory is changed for the run and
+// put back.
 RunResult runOnce(const RunOptions& options, Choices& choices, Choices& bulk);
 
 // One input of the libFuzzer target (fuzz/key_stream_fuzz.cpp), also replayed by the test
