@@ -4,8 +4,8 @@
 // and draw through the ResultScreen hooks.
 #include <cmath>
 
-#include "matrix/catalog.h"
 #include "matrix/display.h"
+#include "matrix/file_dialogs.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 #include "shell/result_screens.h"

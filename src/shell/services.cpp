@@ -7,8 +7,8 @@
 
 #include "base/data_files.h"
 #include "base/file_names.h"
-#include "matrix/catalog.h"
 #include "matrix/display.h"
+#include "matrix/file_dialogs.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 

@@ -1,4 +1,4 @@
-#include "matrix/catalog.h"
+#include "matrix/file_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// matrix/catalog.h: matrices kept on disk, one NAME.MAT per matrix in the current directory:
+// matrix/file_dialogs.h: matrices kept on disk, one NAME.MAT per matrix in the current directory:
 // loading by name or from the picker "Matrizes no disco" (which lists the catalog MAT), and
 // saving. Each shows its own messages and error boxes; a failed load leaves the matrix unchanged.
 #pragma once
