@@ -19,47 +19,6 @@ constexpr std::string_view kSmallSaveTitle = " Matrix  name? ";
 
 }  // namespace
 
-bool hasResultScreen(int op) {
-  return op >= 0 && op <= 9;
-}
-
-void runResultScreen(int op, const ScreenContext& ctx) {
-  switch (op) {
-    case 0:
-      runDeterminantScreen(ctx);
-      break;
-    case 1:
-      runInverseScreen(ctx);
-      break;
-    case 2:
-      runTriangularScreen(ctx);
-      break;
-    case 3:
-      runEigenvalueScreen(ctx);
-      break;
-    case 4:
-      runCharPolynomialScreen(ctx);
-      break;
-    case 5:
-      runPowerScreen(ctx);
-      break;
-    case 6:
-      runSimilarScreen(ctx);
-      break;
-    case 7:
-      runMinimalScreen(ctx);
-      break;
-    case 8:
-      runEigenvectorScreen(ctx);
-      break;
-    case 9:
-      runJordanScreen(ctx);
-      break;
-    default:
-      break;
-  }
-}
-
 void drawResultFrame(int op, const Matrix& m, const DisplaySettings& settings,
                      const screen::ScreenImage& background) {
   matrix::showResultFrame(m, settings, smallTitle(op, settings.power), keyBar(op, false),
