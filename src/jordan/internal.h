@@ -18,13 +18,6 @@ inline bool isSquare(const Matrix& m) {
   return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
 }
 
-inline bool finiteCells(const Matrix& m) {
-  for (int i = 1; i <= m.rowCount(); ++i)
-    for (int j = 1; j <= m.colCount(); ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
-}
-
 // The powers A^1, A^2, ... of one matrix, each built once when first asked for, by the same
 // successive products from the identity as matrixPower.
 class Powers {
@@ -84,12 +77,12 @@ inline void setRow(Matrix& m, int row, const Vector& v) {
 // The independence test of the basis: the echelon form of the rows has no zero row (within
 // zeroRowTolerance).
 inline bool independentRows(const Matrix& p) {
-  return matrix::zeroRowCount(p) == 0;
+  return matrix::isRegular(p);
 }
 
 // The final test of a basis of order n: n rows, every cell a finite number, independent.
 inline bool isBasis(const Matrix& p, int n) {
-  return p.rows == n && finiteCells(p) && independentRows(p);
+  return p.rows == n && base::allCellsFinite(p) && independentRows(p);
 }
 
 // Empties p (n columns) and calls build(entry, e) for the real eigenvalues of s in order, e its

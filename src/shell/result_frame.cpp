@@ -60,7 +60,7 @@ bool ResultScreen::open() {
 
 bool ResultScreen::resultInRange() const {
   const Matrix* result = resultMatrix();
-  return result == nullptr || allFinite(*result);
+  return result == nullptr || base::allCellsFinite(*result);
 }
 
 void ResultScreen::writeKeyBar(std::string_view bar) const {
@@ -148,7 +148,7 @@ void ResultScreen::afterKey() {
 
 const Matrix* ResultScreen::usableMatrix(const ResultView& view) {
   if (view.matrix == nullptr) return nullptr;
-  if (allFinite(*view.matrix)) return view.matrix;
+  if (base::allCellsFinite(*view.matrix)) return view.matrix;
   showOutOfRange();
   return nullptr;
 }

@@ -2,7 +2,6 @@
 // jobs, the file-name check and the save flow. Keeping them here keeps both callers alike.
 #include "shell/services.h"
 
-#include <cmath>
 #include <string>
 
 #include "base/data_files.h"
@@ -108,13 +107,6 @@ void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenIm
   // 1, mode 1 in layout 2 for a matrix of at most 5 rows, the small layout's status line. A
   // result has the order of M, so the caller's layout names the mode.
   matrix::saveMatrix(m, errorLayout == kNarrowStatusLine.errorLayout ? 2 : 1, name, restore);
-}
-
-bool allFinite(const Matrix& m) {
-  for (int i = 1; i <= m.rowCount(); ++i)
-    for (int j = 1; j <= m.colCount(); ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
 }
 
 }  // namespace shell

@@ -84,7 +84,4 @@ void saveMatrixFlow(const Matrix& m, const SavePrompt& prompt);
 void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenImage& restore,
                   int errorLayout);
 
-// True when every cell of m is a finite number.
-bool allFinite(const Matrix& m);
-
 }  // namespace shell
