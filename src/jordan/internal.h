@@ -1,6 +1,7 @@
-// jordan/internal.h: what the structure and the two ways of building the basis share: record
-// checks, the powers of A = M - lambda I built once each, vectors as rows of a matrix, the
-// null space of A^s and the independence test of the rows found so far.
+// jordan/internal.h: what the structure and the two ways of building the basis share with each
+// other and with their tests: the real block of a complex pair and the tolerance setter; record
+// checks, the powers of A = M - lambda I built once each, vectors as rows of a matrix, the null
+// space of A^s and the independence test of the rows found so far.
 #pragma once
 
 #include <array>
@@ -8,8 +9,20 @@
 #include <cstddef>
 
 #include "base/matrix.h"
+#include "jordan/config.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
+
+namespace jordan {
+
+void setTolerances(const Tolerances& t);  // tests only; startup() reads them
+
+// The real Jordan block of a +- b i with k chained 2 x 2 blocks [[a, -b], [b, a]] and identity
+// blocks above them, in rows and columns start..start + 2k - 1 (1-based). Nothing is written
+// when the block would leave the record.
+void writeComplexBlock(Matrix& j, int start, int k, Real a, Real b);
+
+}  // namespace jordan
 
 namespace jordan::internal {
 

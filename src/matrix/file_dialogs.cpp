@@ -9,6 +9,7 @@
 
 #include "base/catalog_format.h"
 #include "base/matrix_file.h"
+#include "matrix/internal.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"

@@ -28,8 +28,4 @@ void loadMatrix(Matrix& m, std::string_view name, bool& failed);
 void saveMatrix(const Matrix& m, int mode, std::string_view name,
                 const screen::ScreenImage& restoreImage);
 
-// The picker: the first 8 characters of the chosen catalog entry, or the empty text on Esc or
-// when MAT is missing (error 3). Leaves window (42, 17, 70, 19) set with the cursor at (5, 2).
-std::string pickFromCatalog();
-
 }  // namespace matrix

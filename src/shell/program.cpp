@@ -7,7 +7,7 @@
 
 #include "base/data_files.h"
 #include "base/matrix.h"
-#include "equation/solver.h"
+#include "equation/config.h"
 #include "jordan/config.h"
 #include "matrix/config.h"
 #include "matrix/entry.h"
@@ -92,7 +92,7 @@ void startModules() {
   screen::startup();
   matrix::startup();
   equation::startup();
-  spectral::spectralStartup();
+  spectral::startup();
   jordan::startup();
   resultScreensStartup();
 }

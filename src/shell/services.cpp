@@ -34,10 +34,6 @@ int printerWidth() {
   return printerWidthValue;
 }
 
-void setPrinterWidth(int width) {
-  printerWidthValue = width < 0 ? 0 : (width > 255 ? 255 : width);
-}
-
 void selectStatusLine(const StatusLine& line) {
   platform::setWindow(line.left, 22, line.right, 22);
   platform::setColours(7, 0);

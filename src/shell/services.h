@@ -20,7 +20,6 @@ constexpr int kWideFormatRows = 17;
 // Start-up step of the result screens: ZOR.DTA bytes 1-3, byte 3 kept as the printer width.
 void resultScreensStartup();
 int printerWidth();
-void setPrinterWidth(int width);  // start-up and tests only
 
 // Row 22 between two columns; errorLayout is the showError layout of the same geometry.
 struct StatusLine {

@@ -13,6 +13,7 @@
 
 #include "jordan/jordan.h"
 #include "jordan_support.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 #include "structures.h"
 

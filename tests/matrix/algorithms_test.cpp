@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "matrix/config.h"
+#include "matrix/internal.h"
 #include "matrix_support.h"
 #include "screen/config.h"
 

@@ -17,7 +17,7 @@
 #include "matrix/algorithms.h"
 #include "matrix/solver.h"
 #include "matrix_support.h"
-#include "screen/config.h"
+#include "screen/internal.h"
 #include "screen/number_text.h"
 
 namespace {

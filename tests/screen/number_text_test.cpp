@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "screen/config.h"
+#include "screen/internal.h"
 
 namespace {
 
