@@ -12,6 +12,7 @@
 
 #include "base/matrix.h"
 #include "jordan/jordan.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "equation/internal.h"
 #include "equation/polynomial_builders.h"
 #include "equation/solver.h"
 

@@ -38,4 +38,10 @@ void matrixFromBytes(std::span<const std::uint8_t, kMatrixFileBytes> in, Matrix&
 // The identity of order n (rows = cols = n).
 Matrix identity(int n);
 
+// True when every cell of rows x cols (clipped to the record) is a finite number the x87 takes
+// as an operand: no NaN or infinity, and none of the encodings it rejects (pseudo-infinities,
+// pseudo-NaNs, unnormals). Arithmetic never produces those encodings, so on computed values
+// this is std::isfinite cell by cell; a record read from a file can hold any bytes.
+bool allCellsFinite(const Matrix& m);
+
 }  // namespace base

@@ -11,18 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxNameChars = 8;
 
-// An x87 value that arithmetic takes as a number: exponent below all ones (no infinity or NaN)
-// and, when the exponent is not zero, the explicit integer bit set (else an "unnormal", which
-// the FPU rejects as an invalid operand).
-bool isFiniteNumber(Real x) {
-  std::array<std::uint8_t, kRealBytes> b{};
-  realToBytes(x, b);
-  const int exponent = (b[9] & 0x7f) << 8 | b[8];
-  const bool integerBit = (b[7] & 0x80) != 0;
-  if (exponent == 0x7fff) return false;
-  return exponent == 0 || integerBit;
-}
-
 }  // namespace
 
 MatrixFileStatus readMatrixRecord(std::FILE* f, Matrix& m) {
@@ -49,11 +37,7 @@ bool writeMatrixFile(const std::string& path, const Matrix& m) {
 }
 
 bool isWorkingMatrix(const Matrix& m) {
-  if (m.rows != m.cols || m.rows < 2 || m.rows > kMaxOrder) return false;
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j)
-      if (!isFiniteNumber(m.cell(i, j))) return false;
-  return true;
+  return m.rows == m.cols && m.rows >= 2 && m.rows <= kMaxOrder && allCellsFinite(m);
 }
 
 std::string matrixFileName(std::string_view name) {

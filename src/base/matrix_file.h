@@ -28,8 +28,7 @@ MatrixFileStatus readMatrixFile(const std::string& path, Matrix& m);
 // regular file.
 bool writeMatrixFile(const std::string& path, const Matrix& m);
 
-// A record the calculator can work with: square, of order 2 to 20, and every cell of
-// rows x cols a finite number (no NaN, infinity or invalid x87 encoding).
+// A record the calculator can work with: square, of order 2 to 20, and allCellsFinite.
 bool isWorkingMatrix(const Matrix& m);
 
 // The file name of a matrix name: cut at the first '.', at most 8 characters, blanks at the end

@@ -36,7 +36,7 @@ bool annihilates(const Matrix& b, const Vector& v, int n, Real eps) {
 // first power that annihilates v.
 bool heightIs(Powers& powers, const Vector& v, int limit) {
   const int n = powers.a().rows;
-  const Real eps = epsChain();
+  const Real eps = tolerances().epsChain;
   for (int k = 1; k <= limit && k <= n; ++k)
     if (annihilates(powers.power(k), v, n, eps)) return k == limit;
   return false;
@@ -136,7 +136,7 @@ Pass buildChains(Powers& powers, const JordanEntry& entry, int e, int first, Cur
 std::int8_t chainHeight(const Matrix& a, const Vector& v) {
   if (!isSquare(a)) return -1;
   const int n = a.rows;
-  const Real eps = epsChain();
+  const Real eps = tolerances().epsChain;
   Matrix b = a;
   for (int k = 1; k <= n; ++k) {
     if (annihilates(b, v, n, eps)) return static_cast<std::int8_t>(k);

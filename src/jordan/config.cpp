@@ -3,23 +3,24 @@
 #include "jordan/config.h"
 
 #include "base/data_files.h"
+#include "jordan/internal.h"
 
 namespace jordan {
 namespace {
-Real chainTolerance = 1e-6L;
+Tolerances state;
 }
 
-Real epsChain() {
-  return chainTolerance;
+const Tolerances& tolerances() {
+  return state;
 }
-void setEpsChain(Real value) {
-  chainTolerance = value;
+void setTolerances(const Tolerances& t) {
+  state = t;
 }
 
 void startup() {
-  Real value = 1e-6L;
-  base::readRealRecords("LINALG.ERR", {nullptr, nullptr, &value});
-  chainTolerance = value;
+  Tolerances t;
+  base::readRealRecords("LINALG.ERR", {nullptr, nullptr, &t.epsChain});
+  state = t;
 }
 
 }  // namespace jordan

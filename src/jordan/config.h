@@ -6,8 +6,11 @@
 
 namespace jordan {
 
-Real epsChain();
-void setEpsChain(Real value);  // start-up and tests only
-void startup();                // LINALG.ERR records 1-3, keeps record 3
+struct Tolerances {
+  Real epsChain = 1e-6L;
+};
+
+const Tolerances& tolerances();
+void startup();  // LINALG.ERR records 1-3, keeps record 3
 
 }  // namespace jordan

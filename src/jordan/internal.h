@@ -1,6 +1,7 @@
-// jordan/internal.h: what the structure and the two ways of building the basis share: record
-// checks, the powers of A = M - lambda I built once each, vectors as rows of a matrix, the
-// null space of A^s and the independence test of the rows found so far.
+// jordan/internal.h: what the structure and the two ways of building the basis share with each
+// other and with their tests: the real block of a complex pair and the tolerance setter; record
+// checks, the powers of A = M - lambda I built once each, vectors as rows of a matrix, the null
+// space of A^s and the independence test of the rows found so far.
 #pragma once
 
 #include <array>
@@ -8,21 +9,26 @@
 #include <cstddef>
 
 #include "base/matrix.h"
+#include "jordan/config.h"
 #include "jordan/jordan.h"
 #include "matrix/algorithms.h"
+
+namespace jordan {
+
+void setTolerances(const Tolerances& t);  // tests only; startup() reads them
+
+// The real Jordan block of a +- b i with k chained 2 x 2 blocks [[a, -b], [b, a]] and identity
+// blocks above them, in rows and columns start..start + 2k - 1 (1-based). Nothing is written
+// when the block would leave the record.
+void writeComplexBlock(Matrix& j, int start, int k, Real a, Real b);
+
+}  // namespace jordan
 
 namespace jordan::internal {
 
 // Square of order 1..20.
 inline bool isSquare(const Matrix& m) {
   return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
-}
-
-inline bool finiteCells(const Matrix& m) {
-  for (int i = 1; i <= m.rowCount(); ++i)
-    for (int j = 1; j <= m.colCount(); ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
 }
 
 // The powers A^1, A^2, ... of one matrix, each built once when first asked for, by the same
@@ -84,12 +90,12 @@ inline void setRow(Matrix& m, int row, const Vector& v) {
 // The independence test of the basis: the echelon form of the rows has no zero row (within
 // zeroRowTolerance).
 inline bool independentRows(const Matrix& p) {
-  return matrix::zeroRowCount(p) == 0;
+  return matrix::isRegular(p);
 }
 
 // The final test of a basis of order n: n rows, every cell a finite number, independent.
 inline bool isBasis(const Matrix& p, int n) {
-  return p.rows == n && finiteCells(p) && independentRows(p);
+  return p.rows == n && base::allCellsFinite(p) && independentRows(p);
 }
 
 // Empties p (n columns) and calls build(entry, e) for the real eigenvalues of s in order, e its

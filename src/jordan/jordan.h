@@ -58,11 +58,6 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
 Matrix buildJordanMatrix(const JordanStructure& s, int n, const EigenvalueList& l,
                          const Exponents& exponents);
 
-// The real Jordan block of a +- b i with k chained 2 x 2 blocks [[a, -b], [b, a]] and identity
-// blocks above them, in rows and columns start..start + 2k - 1 (1-based). Nothing is written
-// when the block would leave the record.
-void writeComplexBlock(Matrix& j, int start, int k, Real a, Real b);
-
 // A vector of components 0..n-1.
 using Vector = std::array<Real, kMaxOrder>;
 

@@ -13,7 +13,6 @@
 namespace jordan {
 namespace {
 
-using internal::finiteCells;
 using internal::isSquare;
 
 // The list accounts for exactly the n eigenvalues of m, each with a finite value, a
@@ -60,7 +59,7 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
     return Refusal::inconsistent;
   for (int j = 0; j < l.complexCount; ++j)
     if (l.complex[j].multiplicity - exponents[l.realCount + j] >= 2) return Refusal::complexPair;
-  if (!listDescribes(m, l, exponents) || !finiteCells(m)) return Refusal::inconsistent;
+  if (!listDescribes(m, l, exponents) || !base::allCellsFinite(m)) return Refusal::inconsistent;
 
   JordanStructure result;
   result.count = l.realCount;

@@ -172,6 +172,10 @@ int zeroRowCount(const Matrix& m) {
   return countZeroRows(e.cells, rows, cols);
 }
 
+int rank(const Matrix& m) {
+  return m.rowCount() - zeroRowCount(m);
+}
+
 bool isRegular(const Matrix& m) {
   return zeroRowCount(m) == 0;
 }
@@ -301,6 +305,17 @@ void matrixPower(Matrix& a, int n, bool& ok) {
   repeatedProduct(factor, n < 0 ? -n : n);
   a = factor;
   ok = true;
+}
+
+void similarMatrix(const Matrix& m, const Matrix& p, Matrix& r, bool& ok) {
+  ok = false;
+  if (!isSquare(m) || p.rows != m.rows || p.cols != m.cols) return;
+  Matrix q = p;
+  inverse(q, ok);
+  if (!ok) return;
+  multiply(q, m, q);
+  multiply(q, p, q);
+  r = q;
 }
 
 int shiftedNullity(const Matrix& m, Real lambda, int k) {

@@ -1,7 +1,8 @@
 // matrix/algorithms.h: the dense-matrix algorithms every result rests on: echelon form, rank
-// (zero-row count), determinant, inverse, product, integer power, nullity of (M - lambda I)^k,
-// transpose. Zero decisions are exact comparisons on snapped values or MATRICES.ERR tolerances;
-// nothing allocates, and rows and cols are clipped to the record's 20 x 21 whatever they hold.
+// (zero-row count), determinant, inverse, product, integer power, similar matrix P^-1 M P,
+// nullity of (M - lambda I)^k, transpose. Zero decisions are exact comparisons on snapped values or
+// MATRICES.ERR tolerances; nothing allocates, and rows and cols are clipped to the record's 20 x 21
+// whatever they hold.
 #pragma once
 
 #include "base/matrix.h"
@@ -18,9 +19,11 @@ enum class PivotRule {
 // Cells are snapped to integers before and during the elimination.
 void echelonForm(Matrix& m, PivotRule rule);
 
-// Rows of the echelon form (rule largest) whose cells all lie within zeroRowTolerance of 0;
-// the rank is rows - zeroRowCount.
+// Rows of the echelon form (rule largest) whose cells all lie within zeroRowTolerance of 0.
 int zeroRowCount(const Matrix& m);
+
+// The rows (clipped to the record) less zeroRowCount.
+int rank(const Matrix& m);
 
 // zeroRowCount(m) == 0.
 bool isRegular(const Matrix& m);
@@ -49,6 +52,10 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& r);
 // power of the inverse. ok = false, a unchanged, when a is not square, n is out of range or
 // n < 0 and a has no inverse.
 void matrixPower(Matrix& a, int n, bool& ok);
+
+// r = P^-1 M P: p inverted by `inverse`, then (P^-1 M) P by `multiply`. ok = false, r unchanged,
+// when m is not square, p is not of m's order or p has no inverse. r may be m or p.
+void similarMatrix(const Matrix& m, const Matrix& p, Matrix& r, bool& ok);
 
 // Zero rows (within zeroRowTolerance) of the echelon form of (m - lambda I)^k, k in 0..255:
 // dim ker (m - lambda I)^k. 0 for k out of range.

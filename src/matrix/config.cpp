@@ -3,7 +3,7 @@
 #include "matrix/config.h"
 
 #include "base/data_files.h"
-#include "matrix/entry.h"
+#include "matrix/internal.h"
 
 namespace matrix {
 namespace {

@@ -1,5 +1,5 @@
-// matrix/config.h: the matrix module's tolerances (MATRICES.ERR records 1-3) and the random
-// range of random generation, which lives for the whole run.
+// matrix/config.h: the matrix module's tolerances, MATRICES.ERR records 1-3, read once at
+// start-up, which also resets random generation to the state of a fresh start.
 #pragma once
 
 #include "base/real.h"
@@ -13,7 +13,6 @@ struct Tolerances {
 };
 
 const Tolerances& tolerances();
-void setTolerances(const Tolerances& t);  // start-up and tests only
 
 // Start-up step: MATRICES.ERR records 1-3 and ZOR.DTA byte 1 (read, kept by the screen module).
 void startup();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 
+#include "matrix/internal.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 #include "screen/images.h"

@@ -1,11 +1,40 @@
-// matrix/internal.h: what the algorithms share with the solver inside the matrix module: work
-// space for a copy of a matrix's cells that is not zero-filled, and the echelon form on bare
-// cells. A whole Matrix record is 6.7 KB: zero-filling and copying all of it cost more than the
-// arithmetic of the small orders.
+// matrix/internal.h: what the module's files share with each other and with their tests: the
+// row parser of keyboard entry, the state of random generation, the picker of the load dialog
+// and the tolerance setter; work space for a copy of a matrix's cells that is not zero-filled,
+// and the echelon form on bare cells. A whole Matrix record is 6.7 KB: zero-filling and
+// copying all of it cost more than the arithmetic of the small orders.
 #pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
 
 #include "base/matrix.h"
 #include "matrix/algorithms.h"
+#include "matrix/config.h"
+
+namespace matrix {
+
+// Tests only; startup() reads the tolerances. Also resets random generation.
+void setTolerances(const Tolerances& t);
+
+// Converts one typed row into `cols` values; missing tokens give 0, extra tokens are ignored.
+// Returns false, with a one-line message in `error`, when a token has a zero denominator, a
+// power with a base that is not positive, or a number or result beyond the range of Real
+// (a well-formed number too large for Real reads as an infinity and is refused here).
+bool parseRow(std::string_view line, int cols, std::array<Real, kMaxCols>& values,
+              std::string& error);
+
+// The random range k of the next generation (starts at 5, lives for the run).
+int randomRange();
+// Back to the state of a fresh start: range 5, no generation yet (matrix::startup).
+void resetRandomGenerator();
+
+// The picker: the first 8 characters of the chosen catalog entry, or the empty text on Esc or
+// when MAT is missing (error 3). Leaves window (42, 17, 70, 19) set with the cursor at (5, 2).
+std::string pickFromCatalog();
+
+}  // namespace matrix
 
 namespace matrix::internal {
 

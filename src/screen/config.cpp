@@ -5,6 +5,7 @@
 
 #include "base/data_files.h"
 #include "platform/platform.h"
+#include "screen/internal.h"
 
 namespace screen {
 namespace {

@@ -22,7 +22,4 @@ const Config& config();
 // console according to colourFlag.
 void startup();
 
-// Replaces the configuration (start-up and tests only).
-void setConfig(const Config& c);
-
 }  // namespace screen

@@ -22,9 +22,6 @@ namespace {
 
 namespace keys = platform::keys;
 
-constexpr int kOpPower = 5;
-constexpr int kOpSimilar = 6;
-
 // The buffers of one visit, allocated together when the menu starts.
 struct MenuBuffers {
   ResultCache cache;
@@ -110,15 +107,16 @@ class Menu {
   }
 
   void openOperation(int op) {
-    if (!hasResultScreen(op)) return;
-    if (op == kOpPower) {
+    const Operation* entry = menuOperation(op);
+    if (entry == nullptr) return;
+    if (entry->takesPower) {
       int n = 0;
       if (!askPower(n)) return;
       settings_.power = static_cast<std::int8_t>(n);
     }
-    if (!largeLayout(m_) && op != kOpSimilar)
+    if (!largeLayout(m_) && !entry->framesItself)
       drawResultFrame(op, m_, settings_, pictures_.screen[2]);
-    runResultScreen(op, ctx_);
+    entry->run(ctx_);
   }
 
   void functionKey(int scan) {

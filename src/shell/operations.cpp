@@ -3,6 +3,7 @@
 #include "shell/operations.h"
 
 #include "shell/result_cache.h"
+#include "shell/result_screens.h"
 
 namespace shell {
 namespace {
@@ -46,42 +47,44 @@ using S = StatusText;
 
 const std::array<Operation, kOperationCount> kOperations = {{
     {kSlotDetRank, K::Text, "", "", " DETERMINANT/RANK ", false, S::Determinant,
-     kSmallBarDeterminant, kLargeBarText, "", false, true, false, kSaveTitle, true},
+     kSmallBarDeterminant, kLargeBarText, "", false, true, false, kSaveTitle, true, false,
+     runDeterminantScreen},
     {kSlotInverse, K::Matrix, " INVERSE MATRIX OF M ", " INVERSE MATRIX OF M ",
      " INVERSE MATRIX OF M ", false, S::Inverse, kSmallBarSave,
      " F2: Save  F3: New matrix   F4: Rat. F7: Back  F8: Switch ", kFormatInverse, false, true,
-     true, kSaveTitle, false},
+     true, kSaveTitle, false, false, runInverseScreen},
     {kSlotTriangular, K::Matrix, " TRIANGULAR FORM OF M ", " TRIANGULAR FORM OF M ",
      " TRIANGULAR FORM OF M ", false, S::Triangular, kSmallBarSave, kLargeBarSave,
-     kFormatTriangular, false, true, false, kSaveTitle, false},
+     kFormatTriangular, false, true, false, kSaveTitle, false, false, runTriangularScreen},
     {kSlotEigenvalues, K::Text, " EIGENVALUES ", " Eigenvalues ", " EIGENVALUES ", false,
      S::Eigenvalues, "  F2: Save   F3: New matrix    F4: Rat.  F5: End   F7: Back  ",
      " F2: Save  F3: New matrix  F4: Rat. F7: Back  F10: Again  ", "", false, false, false,
-     kSaveTitle, true},
+     kSaveTitle, true, false, runEigenvalueScreen},
     {kSlotCharPolynomial, K::Text, " CHARACTERISTIC POLYNOMIAL ", " Characterist polynomial ",
      " CHARACTERISTIC POLYNOMIAL ", false, S::CharPolynomial,
      " F2: Save   F3: New matrix   F4: Rat.  F7: Back  F10: Factor ",
      " F2: Save  F3: New matrix  F4: Rat. F7: Back  F10: Factor ", kFormatCoefficients, false,
-     false, false, kSaveTitle, true},
+     false, false, kSaveTitle, true, false, runCharPolynomialScreen},
     {kSlotPower, K::Matrix, " M ^ ", " MATRIX M ^ ", " MATRIX M ^ ", true, S::None,
      " F2: Save   F3: New matrix  F4: Rat.  F7: Back    F8: Switch ", kLargeBarSave,
-     kFormatElements, false, false, false, kSaveTitle, false},
+     kFormatElements, false, false, false, kSaveTitle, false, false, runPowerScreen},
     {kSlotSimilar, K::Matrix, " SIMILAR MATRIX TO M ", " MATRIX SIMILAR TO M ",
      " MATRIX SIMILAR TO M ", false, S::Similar, kSmallBarSave, kLargeBarSave, kFormatElements,
-     true, false, false, kSaveTitleSimilar, false},
+     true, false, false, kSaveTitleSimilar, false, true, runSimilarScreen},
     {kSlotMinimal, K::Text, " MINIMAL POLYNOMIAL ", " Minimal polynomial ", " MINIMAL POLYNOMIAL ",
      false, S::Minimal, kSmallBarDeterminant,
      " F3: New matrix  F4: Rat.  F7: Back  F5: End  F10: Again  ", kFormatEigenvalues, false, false,
-     false, kSaveTitle, true},
+     false, kSaveTitle, true, false, runMinimalScreen},
     {kSlotEigenvectors, K::Text, " EIGENVECTORS ", " Real eigenvectors ", " EIGENVECTORS ", false,
-     S::None, kSmallBarDeterminant, kLargeBarText, "", false, false, false, kSaveTitle, true},
+     S::None, kSmallBarDeterminant, kLargeBarText, "", false, false, false, kSaveTitle, true, false,
+     runEigenvectorScreen},
     {kSlotJordan, K::Matrix, " JORDAN FORM ", " JORDAN FORM OF M ", " JORDAN FORM OF M ", false,
      S::Jordan, " F3: New matrix  F4: Rat.  F7: Back   F8: Switch  F10: Basis ", kLargeBarJordan,
-     kFormatElements, true, false, false, kSaveTitle, false},
+     kFormatElements, true, false, false, kSaveTitle, false, false, runJordanScreen},
     {kSlotJordanBasis, K::Matrix, " BASIS RELATED TO JORDAN FORM OF M ",
      " Basis related to Jordan form of M ", " BASIS RELATED TO JORDAN FORM ", false, S::JordanBasis,
      " F3: New matrix   F4: Rat.  F7: Back  F8: Switch  F5: End   ", kLargeBarJordan, "", false,
-     false, false, kSaveTitle, true},
+     false, false, kSaveTitle, true, false, nullptr},
 }};
 
 struct StatusPair {
@@ -113,7 +116,7 @@ const std::array<StatusPair, 10> kStatus = {{
 
 std::string withPower(int op, std::string_view title, int power, std::string_view after) {
   std::string text(title);
-  if (operation(op).titlesCarryPower) text += std::to_string(power) + std::string(after);
+  if (operation(op).takesPower) text += std::to_string(power) + std::string(after);
   return text;
 }
 
@@ -121,6 +124,12 @@ std::string withPower(int op, std::string_view title, int power, std::string_vie
 
 const Operation& operation(int op) {
   return kOperations[static_cast<std::size_t>(op < 0 || op >= kOperationCount ? 0 : op)];
+}
+
+const Operation* menuOperation(int op) {
+  if (op < 0 || op >= kOperationCount) return nullptr;
+  const Operation& entry = kOperations[static_cast<std::size_t>(op)];
+  return entry.run != nullptr ? &entry : nullptr;
 }
 
 std::string_view statusText(StatusText which, bool large) {

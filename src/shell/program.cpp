@@ -7,11 +7,11 @@
 
 #include "base/data_files.h"
 #include "base/matrix.h"
-#include "equation/solver.h"
+#include "equation/config.h"
 #include "jordan/config.h"
-#include "matrix/catalog.h"
 #include "matrix/config.h"
 #include "matrix/entry.h"
+#include "matrix/file_dialogs.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/config.h"
@@ -92,7 +92,7 @@ void startModules() {
   screen::startup();
   matrix::startup();
   equation::startup();
-  spectral::spectralStartup();
+  spectral::startup();
   jordan::startup();
   resultScreensStartup();
 }

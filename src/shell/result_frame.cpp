@@ -4,8 +4,8 @@
 // and draw through the ResultScreen hooks.
 #include <cmath>
 
-#include "matrix/catalog.h"
 #include "matrix/display.h"
+#include "matrix/file_dialogs.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 #include "shell/result_screens.h"
@@ -18,47 +18,6 @@ namespace keys = platform::keys;
 constexpr std::string_view kSmallSaveTitle = " Matrix  name? ";
 
 }  // namespace
-
-bool hasResultScreen(int op) {
-  return op >= 0 && op <= 9;
-}
-
-void runResultScreen(int op, const ScreenContext& ctx) {
-  switch (op) {
-    case 0:
-      runDeterminantScreen(ctx);
-      break;
-    case 1:
-      runInverseScreen(ctx);
-      break;
-    case 2:
-      runTriangularScreen(ctx);
-      break;
-    case 3:
-      runEigenvalueScreen(ctx);
-      break;
-    case 4:
-      runCharPolynomialScreen(ctx);
-      break;
-    case 5:
-      runPowerScreen(ctx);
-      break;
-    case 6:
-      runSimilarScreen(ctx);
-      break;
-    case 7:
-      runMinimalScreen(ctx);
-      break;
-    case 8:
-      runEigenvectorScreen(ctx);
-      break;
-    case 9:
-      runJordanScreen(ctx);
-      break;
-    default:
-      break;
-  }
-}
 
 void drawResultFrame(int op, const Matrix& m, const DisplaySettings& settings,
                      const screen::ScreenImage& background) {
@@ -101,7 +60,7 @@ bool ResultScreen::open() {
 
 bool ResultScreen::resultInRange() const {
   const Matrix* result = resultMatrix();
-  return result == nullptr || allFinite(*result);
+  return result == nullptr || base::allCellsFinite(*result);
 }
 
 void ResultScreen::writeKeyBar(std::string_view bar) const {
@@ -189,7 +148,7 @@ void ResultScreen::afterKey() {
 
 const Matrix* ResultScreen::usableMatrix(const ResultView& view) {
   if (view.matrix == nullptr) return nullptr;
-  if (allFinite(*view.matrix)) return view.matrix;
+  if (base::allCellsFinite(*view.matrix)) return view.matrix;
   showOutOfRange();
   return nullptr;
 }

@@ -40,7 +40,7 @@ class DeterminantScreen final : public ResultScreen {
     const exact::Spectrum* x = exact::spectrumOf(mCopy());
     c.detValue = x ? x->determinant() : matrix::determinant(mCopy());
     writeStatus(StatusText::Rank);
-    const int rank = x ? x->rank() : mCopy().rows - matrix::zeroRowCount(mCopy());
+    const int rank = x ? x->rank() : matrix::rank(mCopy());
     c.rankValue = static_cast<std::uint8_t>(std::clamp(rank, 0, 255));
     writeKeyBar();
     c.computed[kSlotDetRank] = true;
@@ -198,10 +198,8 @@ class SimilarScreen final : public MatrixResultScreen {
     if (!defineP(pictures)) return false;
     if (large()) restoreFinished();
 
-    Matrix& q = *q_;
-    q = p;
     bool ok = false;
-    matrix::inverse(q, ok);
+    matrix::similarMatrix(mCopy(), p, *q_, ok);
     if (!ok) {
       if (!large()) {
         bool failed = false;
@@ -214,8 +212,6 @@ class SimilarScreen final : public MatrixResultScreen {
       platform::waitForAnyKey();
       return false;
     }
-    matrix::multiply(q, mCopy(), q);
-    matrix::multiply(q, p, q);
     if (!large()) drawResultFrame(op(), mCopy(), settings(), pictures.screen[2]);
     return true;
   }

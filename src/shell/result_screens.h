@@ -35,18 +35,13 @@ inline bool largeLayout(const Matrix& m) {
   return m.rows >= kLargeFrom;
 }
 
-// Operations that have a screen so far; the menu ignores the digits of the others.
-bool hasResultScreen(int op);
-// Runs the screen of operation op in the layout M's rows choose. In the small layout the caller
-// has drawn the result frame already (drawResultFrame), except for operation 6, whose screen
-// draws it once P is known.
-void runResultScreen(int op, const ScreenContext& ctx);
-// The small layout's frame of operation op around M: SCREEN2, the title, M and the key bar.
+// The small layout's frame of operation op around M: SCREEN2, the title, M and the key bar. The
+// main menu draws it before it runs a small screen, unless the operation frames itself.
 void drawResultFrame(int op, const Matrix& m, const DisplaySettings& settings,
                      const screen::ScreenImage& background);
 
-// The operations' screens, called by runResultScreen. A later operation adds its function
-// here and its case there.
+// The operations' screens, each named by its entry of the operation table (operations.cpp); each
+// runs in the layout M's rows choose.
 void runDeterminantScreen(const ScreenContext& ctx);  // 0
 void runInverseScreen(const ScreenContext& ctx);      // 1
 void runTriangularScreen(const ScreenContext& ctx);   // 2

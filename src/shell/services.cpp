@@ -2,13 +2,12 @@
 // jobs, the file-name check and the save flow. Keeping them here keeps both callers alike.
 #include "shell/services.h"
 
-#include <cmath>
 #include <string>
 
 #include "base/data_files.h"
 #include "base/file_names.h"
-#include "matrix/catalog.h"
 #include "matrix/display.h"
+#include "matrix/file_dialogs.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"
 
@@ -33,10 +32,6 @@ void resultScreensStartup() {
 
 int printerWidth() {
   return printerWidthValue;
-}
-
-void setPrinterWidth(int width) {
-  printerWidthValue = width < 0 ? 0 : (width > 255 ? 255 : width);
 }
 
 void selectStatusLine(const StatusLine& line) {
@@ -108,13 +103,6 @@ void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenIm
   // 1, mode 1 in layout 2 for a matrix of at most 5 rows, the small layout's status line. A
   // result has the order of M, so the caller's layout names the mode.
   matrix::saveMatrix(m, errorLayout == kNarrowStatusLine.errorLayout ? 2 : 1, name, restore);
-}
-
-bool allFinite(const Matrix& m) {
-  for (int i = 1; i <= m.rowCount(); ++i)
-    for (int j = 1; j <= m.colCount(); ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
 }
 
 }  // namespace shell

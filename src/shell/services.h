@@ -20,7 +20,6 @@ constexpr int kWideFormatRows = 17;
 // Start-up step of the result screens: ZOR.DTA bytes 1-3, byte 3 kept as the printer width.
 void resultScreensStartup();
 int printerWidth();
-void setPrinterWidth(int width);  // start-up and tests only
 
 // Row 22 between two columns; errorLayout is the showError layout of the same geometry.
 struct StatusLine {
@@ -83,8 +82,5 @@ void saveMatrixFlow(const Matrix& m, const SavePrompt& prompt);
 // again, then error 1 in errorLayout; the file that was there stays as it was.
 void saveMatrixAs(const Matrix& m, std::string_view name, const screen::ScreenImage& restore,
                   int errorLayout);
-
-// True when every cell of m is a finite number.
-bool allFinite(const Matrix& m);
 
 }  // namespace shell

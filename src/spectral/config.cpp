@@ -1,8 +1,10 @@
-// The eigenvalue module's two tolerances, the first two records of LINALG.ERR, read once at
-// start-up: how close two roots are to count as one eigenvalue, and the minimal-polynomial test.
+// spectral/config.cpp: the spectral module's two tolerances, LINALG.ERR records 1-2, read once
+// at start-up: how close two roots are to count as one eigenvalue, and the minimal-polynomial
+// test.
 #include "spectral/config.h"
 
 #include "base/data_files.h"
+#include "spectral/internal.h"
 
 namespace spectral {
 namespace {
@@ -16,7 +18,7 @@ void setTolerances(const Tolerances& t) {
   state = t;
 }
 
-void spectralStartup() {
+void startup() {
   Tolerances t;
   base::readRealRecords("LINALG.ERR", {&t.epsEigenvalue, &t.epsAnnihilate});
   state = t;

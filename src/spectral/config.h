@@ -13,7 +13,6 @@ struct Tolerances {
 };
 
 const Tolerances& tolerances();
-void setTolerances(const Tolerances& t);  // start-up and tests only
-void spectralStartup();                   // LINALG.ERR records 1-2
+void startup();  // LINALG.ERR records 1-2
 
 }  // namespace spectral

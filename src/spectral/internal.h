@@ -1,14 +1,73 @@
-// spectral/internal.h: pieces shared by the module's files and tested on their own: folding
-// the roots into eigenvalues, the compensated evaluation and Newton polishing behind them, the
-// display text of one value used by every view, and the number format of the report files.
+// spectral/internal.h: pieces shared by the module's files and tested on their own: the methods
+// behind the characteristic polynomial, the annihilation test of the minimal polynomial, the
+// polynomial text of the views, the report contents and the tolerance setter; folding the roots
+// into eigenvalues, the compensated evaluation and Newton polishing behind them, the display
+// text of one value used by every view, and the number format of the report files.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
+#include "base/matrix.h"
 #include "base/real.h"
 #include "equation/solver.h"
 #include "screen/number_text.h"
+#include "spectral/config.h"
 #include "spectral/spectral.h"
+
+namespace spectral {
+
+void setTolerances(const Tolerances& t);  // tests only; startup() reads them
+
+// --- Characteristic polynomial.
+// Sum of the diagonal cells (1,1)..(n,n), from 0 in increasing index.
+Real trace(const Matrix& m);
+
+// The methods behind characteristicPolynomial.
+// Krylov's method from e_1, e_2, ...: degree 0 when every starting vector fails.
+Polynomial krylovPolynomial(const Matrix& m);
+// Leverrier's trace method (power sums and Newton's identities); always degree n.
+Polynomial leverrierPolynomial(const Matrix& m);
+// Division-free exact method in 128-bit integers for a matrix whose cells are all integers
+// (modulo 2^128 and a prime where an intermediate value overflows); ok = false when a cell is
+// not an integer, or a value overflows and a coefficient could reach 2^184.
+Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok);
+// Householder reduction to Hessenberg form and La Budde's recurrence in double length (about
+// 128 bits), for matrices with non-integral cells; the coefficients are snapped like the other
+// methods'.
+Polynomial hessenbergPolynomial(const Matrix& m);
+
+// --- Minimal polynomial.
+// True when the product of the factors (x - lambda)^e and (x^2 - 2a x + a^2 + b^2)^e, evaluated
+// at m, has every element within epsAnnihilate of 0.
+bool annihilationTest(const Matrix& m, const Exponents& exponents, const EigenvalueList& l);
+
+// --- Polynomial views.
+constexpr int kTextCapacity = 500;
+
+// Two rows of text: exponents and break marks above, the base line below. Columns are 1-based
+// (index 0 unused); upper[length + 1] holds '#'. A backslash in upper marks a column where a
+// line may break.
+struct PolynomialText {
+  std::array<char, kTextCapacity + 2> upper{};
+  std::array<char, kTextCapacity + 2> lower{};
+  std::uint16_t length = 0;
+};
+
+PolynomialText buildExpandedText(const Polynomial& p, char name, char variable, bool rational);
+PolynomialText buildFactoredText(const EigenvalueList& l, const Exponents& exponents, char name,
+                                 char variable, bool rational);
+// titleKind 0: plain page prompt, 1: pause titled " Characteristic polynomial ", 2: titled
+// " Minimal polynomial ". The printer is never paused.
+void printPolynomialText(int titleKind, int width, int pageLines, bool toScreen,
+                         bool breakBeforeMark, const PolynomialText& t, int indent);
+
+// --- Report files: the contents of POLYNOM.CAR and EIGENVAL.UES, byte for byte.
+std::string polynomialReportText(const Polynomial& p);
+std::string eigenvalueReportText(const EigenvalueList& l);
+
+}  // namespace spectral
 
 namespace spectral::internal {
 

@@ -85,23 +85,6 @@ using Exponents = std::array<std::uint8_t, kMaxReal>;
 // cells: the Hessenberg method.
 Polynomial characteristicPolynomial(const Matrix& m);
 
-// Sum of the diagonal cells (1,1)..(n,n), from 0 in increasing index.
-Real trace(const Matrix& m);
-
-// The methods behind characteristicPolynomial, public for their own tests.
-// Krylov's method from e_1, e_2, ...: degree 0 when every starting vector fails.
-Polynomial krylovPolynomial(const Matrix& m);
-// Leverrier's trace method (power sums and Newton's identities); always degree n.
-Polynomial leverrierPolynomial(const Matrix& m);
-// Division-free exact method in 128-bit integers for a matrix whose cells are all integers
-// (modulo 2^128 and a prime where an intermediate value overflows); ok = false when a cell is
-// not an integer, or a value overflows and a coefficient could reach 2^184.
-Polynomial exactIntegerPolynomial(const Matrix& m, bool& ok);
-// Householder reduction to Hessenberg form and La Budde's recurrence in double length (about
-// 128 bits), for matrices with non-integral cells;
-// the coefficients are snapped like the other methods'.
-Polynomial hessenbergPolynomial(const Matrix& m);
-
 // --- Eigenvalues of the characteristic polynomial p (monic, degree 2..20): the roots of
 // solvePolynomial (normal limits, then extended ones when unsolved), snapped, folded within
 // epsEigenvalue, then polished on p. Never reports an error; see `incomplete`.
@@ -111,9 +94,6 @@ EigenvalueList computeEigenvalues(const Polynomial& p);
 EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p);
 
 // --- Minimal polynomial.
-// True when the product of the factors (x - lambda)^e and (x^2 - 2a x + a^2 + b^2)^e, evaluated
-// at m, has every element within epsAnnihilate of 0.
-bool annihilationTest(const Matrix& m, const Exponents& exponents, const EigenvalueList& l);
 // Writes the minimal-polynomial exponents into exponents[0..l.count()-1]; the entries above are
 // left untouched. Every exponent 1 means m can be diagonalized.
 void minimalPolynomialExponents(const Matrix& m, const EigenvalueList& l, Exponents& exponents);
@@ -138,24 +118,6 @@ void showEigenspace(const EigenspaceBasis& b, Real lambda, const DisplaySettings
 void eigenvectorPause(bool last, int power);
 
 // --- Polynomial views.
-constexpr int kTextCapacity = 500;
-
-// Two rows of text: exponents and break marks above, the base line below. Columns are 1-based
-// (index 0 unused); upper[length + 1] holds '#'. A backslash in upper marks a column where a
-// line may break.
-struct PolynomialText {
-  std::array<char, kTextCapacity + 2> upper{};
-  std::array<char, kTextCapacity + 2> lower{};
-  std::uint16_t length = 0;
-};
-
-PolynomialText buildExpandedText(const Polynomial& p, char name, char variable, bool rational);
-PolynomialText buildFactoredText(const EigenvalueList& l, const Exponents& exponents, char name,
-                                 char variable, bool rational);
-// titleKind 0: plain page prompt, 1: pause titled " Characteristic polynomial ", 2: titled
-// " Minimal polynomial ". The printer is never paused.
-void printPolynomialText(int titleKind, int width, int pageLines, bool toScreen,
-                         bool breakBeforeMark, const PolynomialText& t, int indent);
 void showPolynomial(const Polynomial& p, char name, char variable, const DisplaySettings& s);
 // With s.mode 1 the exponents are the multiplicities (the factored characteristic polynomial).
 void showFactoredPolynomial(const EigenvalueList& l, char name, char variable,
@@ -166,9 +128,6 @@ void showEigenvalues(const EigenvalueList& l, const DisplaySettings& s);
 
 // --- Report files POLYNOM.CAR and EIGENVAL.UES in the current directory, CR LF line ends,
 // code page 437, numbers in the 30-column report format with 18 significant digits.
-// The contents, byte for byte.
-std::string polynomialReportText(const Polynomial& p);
-std::string eigenvalueReportText(const EigenvalueList& l);
 // Replace the file through a temporary file beside it. On failure the previous file stays as
 // it was, the screen is restored from `saved` and error 1 is shown in the status-line layout of
 // the order's result screens (2 up to order 5, 1 above); the result is false. Nothing else is
@@ -176,6 +135,7 @@ std::string eigenvalueReportText(const EigenvalueList& l);
 bool writePolynomialReport(const Polynomial& p, const screen::ScreenImage& saved);
 bool writeEigenvalueReport(const EigenvalueList& l, int order, const screen::ScreenImage& saved);
 
-// spectralStartup() (LINALG.ERR records 1-2) and the tolerances are declared in config.h.
+// startup() (LINALG.ERR records 1-2) and the tolerances are declared in config.h; what the
+// module's files share with each other and with their tests, in internal.h.
 
 }  // namespace spectral

@@ -160,6 +160,38 @@ TEST(MatrixFile, WorkingMatricesAreSquareOfOrder2To20WithFiniteCells) {
   EXPECT_TRUE(base::isWorkingMatrix(m));
 }
 
+// Any shape: every cell of rows x cols counts, the right-hand column 21 of an augmented system
+// included, and a damaged record is read within its 20 x 21 cells.
+TEST(MatrixRecord, AllCellsFiniteOverRowsAndCols) {
+  const Real nan = std::numeric_limits<Real>::quiet_NaN();
+  const Real unnormal = rawReal(0x4000000000000000ull, 0x3fff);
+  struct Case {
+    const char* what;
+    int rows, cols;
+    int i, j;  // the cell that holds `cell`
+    Real cell;
+    bool finite;
+  };
+  const Case cases[] = {
+      {"empty record", 0, 0, 1, 1, nan, true},
+      {"NaN in the last cell of 3 x 5", 3, 5, 3, 5, nan, false},
+      {"NaN in column 21 of 20 x 21", 20, 21, 20, 21, nan, false},
+      {"NaN right of 3 x 5", 3, 5, 3, 6, nan, true},
+      {"NaN below 3 x 5", 3, 5, 4, 1, nan, true},
+      {"unnormal in 2 x 1", 2, 1, 2, 1, unnormal, false},
+      {"denormal in 2 x 2", 2, 2, 1, 2, LDBL_TRUE_MIN, true},
+      {"255 x 255 clipped, NaN in its last cell", 255, 255, 20, 21, nan, false},
+      {"255 x 255 clipped, all finite", 255, 255, 1, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    Matrix m;
+    m.rows = static_cast<std::uint8_t>(c.rows);
+    m.cols = static_cast<std::uint8_t>(c.cols);
+    m.cell(c.i, c.j) = c.cell;
+    EXPECT_EQ(base::allCellsFinite(m), c.finite) << c.what;
+  }
+}
+
 TEST(MatrixFile, NameRule) {
   struct Case {
     std::string name, file;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "equation/internal.h"
 #include "equation/solver.h"
 #include "support.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "equation/internal.h"
 #include "equation/solver.h"
 #include "support.h"
 

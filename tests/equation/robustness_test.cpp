@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "equation/internal.h"
 #include "equation/solver.h"
 #include "support.h"
 

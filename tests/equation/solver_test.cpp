@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "equation/internal.h"
 #include "support.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "equation/internal.h"
 #include "equation/solver.h"
 #include "polynomial_builders.h"
 

@@ -50,9 +50,9 @@ TEST_F(JordanBasisTest, ChainHeight) {
   };
   for (const Case& c : cases) EXPECT_EQ(jordan::chainHeight(c.a, c.v), c.height) << c.what;
 
-  jordan::setEpsChain(1e-3L);  // the tolerance is read at each call
+  jordan::setTolerances({1e-3L});  // the tolerance is read at each call
   EXPECT_EQ(jordan::chainHeight(chain, vec({0, 1e-3L, 0})), 1);
-  jordan::setEpsChain(9e-4L);
+  jordan::setTolerances({9e-4L});
   EXPECT_EQ(jordan::chainHeight(chain, vec({0, 1e-3L, 0})), 2);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/real.h"
+#include "jordan/internal.h"
 #include "test_support.h"
 
 namespace {
@@ -22,14 +23,14 @@ std::vector<std::uint8_t> records(std::initializer_list<Real> values) {
 
 TEST(JordanConfig, StartupKeepsRecordThreeOfLinalgErr) {
   testing_support::ScratchDir dir;
-  jordan::setEpsChain(5);
+  jordan::setTolerances({5});
   jordan::startup();
-  EXPECT_EQ(jordan::epsChain(), 1e-6L) << "missing file: the default";
+  EXPECT_EQ(jordan::tolerances().epsChain, 1e-6L) << "missing file: the default";
 
   testing_support::ScratchDir::writeBytes("LINALG.ERR", records({1e-8L, 1e-4L, 1e-3L}));
   jordan::startup();
-  EXPECT_EQ(jordan::epsChain(), 1e-3L);
-  jordan::setEpsChain(1e-6L);
+  EXPECT_EQ(jordan::tolerances().epsChain, 1e-3L);
+  jordan::setTolerances(jordan::Tolerances{});
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 #include <initializer_list>
 
-#include "jordan/config.h"
+#include "jordan/internal.h"
 #include "jordan/jordan.h"
-#include "matrix/config.h"
+#include "matrix/internal.h"
 #include "matrix/matrix_support.h"
-#include "screen/config.h"
-#include "spectral/config.h"
+#include "screen/internal.h"
+#include "spectral/internal.h"
 
 namespace jordan_test {
 
@@ -50,7 +50,7 @@ class DefaultTolerances : public ::testing::Test {
     screen::setConfig(screen::Config{});
     matrix::setTolerances(matrix::Tolerances{});
     spectral::setTolerances(spectral::Tolerances{});
-    jordan::setEpsChain(1e-6L);
+    jordan::setTolerances(jordan::Tolerances{});
   }
 };
 

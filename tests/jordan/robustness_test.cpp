@@ -18,13 +18,6 @@ using matrix_test::mat;
 
 class JordanRobustness : public jordan_test::DefaultTolerances {};
 
-bool finite(const Matrix& m) {
-  for (int i = 1; i <= m.rowCount(); ++i)
-    for (int j = 1; j <= m.colCount(); ++j)
-      if (!std::isfinite(m.cell(i, j))) return false;
-  return true;
-}
-
 TEST_F(JordanRobustness, ExtremeMatricesThroughTheWholeChain) {
   const Real huge = 1e4000L, tiny = 1e-4000L, big = 1e300L;
   const Real inf = std::numeric_limits<Real>::infinity();
@@ -57,12 +50,12 @@ TEST_F(JordanRobustness, ExtremeMatricesThroughTheWholeChain) {
     jordan::JordanStructure s;
     if (jordan::analyseJordanBlocks(c.m, l, e, s) != Refusal::none) continue;
     const Matrix j = jordan::buildJordanMatrix(s, c.m.rows, l, e);
-    EXPECT_TRUE(finite(j)) << jordan_test::text(j);
+    EXPECT_TRUE(base::allCellsFinite(j)) << jordan_test::text(j);
     bool ok = false;
     Matrix p;
     jordan::buildJordanBasis(c.m, s, e, p, ok);
     if (!ok) continue;
-    EXPECT_TRUE(finite(p)) << jordan_test::text(p);
+    EXPECT_TRUE(base::allCellsFinite(p)) << jordan_test::text(p);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "jordan/internal.h"
 #include "jordan/jordan.h"
 #include "jordan_support.h"
 #include "matrix/algorithms.h"

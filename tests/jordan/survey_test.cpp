@@ -2,7 +2,7 @@
 // -> basis: on random integer matrices as the program generates them, and on P J P^-1 for
 // random Jordan structures with unimodular integer P, with exact eigenvalue lists or with those
 // the spectral module finds. The enabled tests check a sample; the disabled report prints the
-// full figures.
+// full figures. MCALC_SURVEY_TRACE=1 prints the known and the found structure of every miss.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
@@ -13,6 +13,7 @@
 
 #include "jordan/jordan.h"
 #include "jordan_support.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 #include "structures.h"
 
@@ -163,7 +164,7 @@ void surveyRandom(int n, int count, std::mt19937& gen, Tally& t) {
 // A random Jordan structure of order n: integer eigenvalues in -3..3, block sizes up to 4,
 // and with probability 1/4 a pair a +- b i (a in -2..2, b in 1..2) of one or two chained blocks,
 // sometimes followed by blocks of 1 (two of them put its multiplicity 2 above its exponent:
-// the structure the design refuses).
+// a structure analyseJordanBlocks refuses with Refusal::complexPair).
 // denominator: eigenvalues and real parts are k / denominator (3 makes them inexact in binary).
 std::vector<Block> randomStructure(int n, std::mt19937& gen, int denominator) {
   std::vector<Block> blocks;
@@ -233,8 +234,8 @@ bool matches(const std::vector<Block>& blocks, const jordan::JordanStructure& s,
   return true;
 }
 
-// Whether the design's rule refuses the known structure: a pair with multiplicity 2 or more
-// above its exponent.
+// Whether analyseJordanBlocks refuses the known structure with Refusal::complexPair: a pair
+// whose multiplicity is 2 or more above its exponent.
 bool pairRefusalDue(const std::vector<Block>& blocks) {
   spectral::EigenvalueList known;
   spectral::Exponents ke;
@@ -272,7 +273,7 @@ void surveyOne(const std::vector<Block>& blocks, const Matrix& m, bool exactList
     if (r == Refusal::complexPair) ++t.matched;
     if (r == Refusal::none) {
       ++t.wrong;
-      if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
+      if (std::getenv("MCALC_SURVEY_TRACE") != nullptr) trace(blocks, sp);
     }
     return;
   }
@@ -281,7 +282,7 @@ void surveyOne(const std::vector<Block>& blocks, const Matrix& m, bool exactList
     ++t.matched;
   } else {
     ++t.wrong;
-    if (std::getenv("JORDAN_SURVEY_TRACE") != nullptr) trace(blocks, sp);
+    if (std::getenv("MCALC_SURVEY_TRACE") != nullptr) trace(blocks, sp);
   }
   tryBasis(m, s, sp, t);
 }

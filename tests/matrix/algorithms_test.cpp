@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "matrix/config.h"
+#include "matrix/internal.h"
 #include "matrix_support.h"
 #include "screen/config.h"
 
@@ -92,26 +92,30 @@ TEST_F(Algorithms, EchelonFormBothRules) {
   EXPECT_EQ(m.cell(2, 1), 0);
 }
 
-TEST_F(Algorithms, ZeroRowCountAndRegularity) {
+TEST_F(Algorithms, RankZeroRowCountAndRegularity) {
   struct Case {
     const char* label;
     Matrix m;
     int zeroRows;
+    int rank;
   };
   const Real nan = std::numeric_limits<Real>::quiet_NaN();
   const Case cases[] = {
-      {"[[1,2],[2,4]] has rank 1", mat({{1, 2}, {2, 4}}), 1},
-      {"3x3 zero", mat({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}), 3},
-      {"identity", base::identity(4), 0},
-      {"near-integer snapped to a dependent row", mat({{1, 2}, {2, 4.000000001L}}), 1},
-      {"a residue within the snap is 0", mat({{1, 0}, {0, 1e-9L}}), 1},
-      {"a residue beyond the snap is not", mat({{1, 0}, {0, 1e-7L}}), 0},
-      {"tall full-rank", mat({{1, 0}, {0, 1}, {1, 1}}), 1},
-      {"wide full-rank", mat({{1, 0, 2}, {0, 1, 3}}), 0},
-      {"NaN rows are not zero", mat({{nan, nan}, {nan, nan}}), 0},
+      {"[[1,2],[2,4]] has rank 1", mat({{1, 2}, {2, 4}}), 1, 1},
+      {"3x3 zero", mat({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}), 3, 0},
+      {"identity", base::identity(4), 0, 4},
+      {"permuted identity with a zero row", mat({{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}), 1, 2},
+      {"row 2 twice row 1", mat({{1, 2, 3}, {2, 4, 6}, {1, 1, 1}}), 1, 2},
+      {"near-integer snapped to a dependent row", mat({{1, 2}, {2, 4.000000001L}}), 1, 1},
+      {"a residue within the snap is 0", mat({{1, 0}, {0, 1e-9L}}), 1, 1},
+      {"a residue beyond the snap is not", mat({{1, 0}, {0, 1e-7L}}), 0, 2},
+      {"tall full-rank", mat({{1, 0}, {0, 1}, {1, 1}}), 1, 2},
+      {"wide full-rank", mat({{1, 0, 2}, {0, 1, 3}}), 0, 2},
+      {"NaN rows are not zero", mat({{nan, nan}, {nan, nan}}), 0, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(matrix::zeroRowCount(c.m), c.zeroRows) << c.label;
+    EXPECT_EQ(matrix::rank(c.m), c.rank) << c.label;
     EXPECT_EQ(matrix::isRegular(c.m), c.zeroRows == 0) << c.label;
   }
   matrix::setTolerances({1e-10L, 1e-10L, 1e-6L});
@@ -378,6 +382,70 @@ TEST_F(Algorithms, MatrixPower) {
   }
 }
 
+TEST_F(Algorithms, SimilarMatrix) {
+  struct Case {
+    const char* label;
+    Matrix m, p;
+    bool ok;
+    Matrix want;  // the unchanged result record when !ok
+  };
+  const Matrix m = mat({{1, 2}, {3, 4}});
+  const Matrix before = mat({{7, 7}, {7, 7}});
+  const Case cases[] = {
+      {"P = I gives M", m, base::identity(2), true, m},
+      {"P = diag(1, 2) halves row 2 and doubles column 2", m, mat({{1, 0}, {0, 2}}), true,
+       mat({{1, 4}, {1.5L, 4}})},
+      {"a permutation P reverses rows and columns", m, mat({{0, 1}, {1, 0}}), true,
+       mat({{4, 3}, {2, 1}})},
+      {"eigenvectors as columns of P diagonalise M", mat({{2, 1}, {0, 3}}), mat({{1, 1}, {0, 1}}),
+       true, mat({{2, 0}, {0, 3}})},
+      {"singular P", m, mat({{1, 2}, {2, 4}}), false, before},
+      {"P of another order", m, base::identity(3), false, before},
+      {"M not square", mat({{1, 2, 3}, {4, 5, 6}}), mat({{1, 0}, {0, 1}}), false, before},
+  };
+  for (const Case& c : cases) {
+    Matrix r = before;
+    bool ok = !c.ok;
+    matrix::similarMatrix(c.m, c.p, r, ok);
+    EXPECT_EQ(ok, c.ok) << c.label;
+    EXPECT_TRUE(near(r, c.want, 1e-18L)) << c.label;
+  }
+
+  // P (P^-1 M P) P^-1 gives M back, with M's trace and determinant kept, over random integer
+  // matrices of every order; the result may replace M or P.
+  std::mt19937 gen(11);
+  for (int n = 2; n <= 20; ++n) {
+    const Matrix a = randomMatrix(n, n, gen, true);
+    Matrix p = randomMatrix(n, n, gen, true);
+    for (int i = 1; i <= n; ++i) p.cell(i, i) = 40;  // diagonally dominant: invertible
+    Matrix q;
+    bool ok = false;
+    matrix::similarMatrix(a, p, q, ok);
+    ASSERT_TRUE(ok) << n;
+    Matrix inv = p;
+    matrix::inverse(inv, ok);
+    ASSERT_TRUE(ok) << n;
+    Matrix back;
+    matrix::multiply(p, q, back);
+    matrix::multiply(back, inv, back);
+    EXPECT_TRUE(near(back, a, 1e-12L)) << n << ": " << text(back);
+    Real traceA = 0, traceQ = 0;
+    for (int i = 1; i <= n; ++i) {
+      traceA += a.cell(i, i);
+      traceQ += q.cell(i, i);
+    }
+    EXPECT_NEAR(static_cast<double>(traceQ), static_cast<double>(traceA), 1e-12) << n;
+    const Real det = matrix::determinant(a);
+    EXPECT_NEAR(static_cast<double>(matrix::determinant(q) / det), 1.0, 1e-9) << n;
+
+    Matrix intoM = a, intoP = p;
+    matrix::similarMatrix(intoM, p, intoM, ok);
+    EXPECT_TRUE(near(intoM, q)) << n << " into M";
+    matrix::similarMatrix(a, intoP, intoP, ok);
+    EXPECT_TRUE(near(intoP, q)) << n << " into P";
+  }
+}
+
 TEST_F(Algorithms, ShiftedNullity) {
   struct Case {
     const char* label;
@@ -467,6 +535,7 @@ TEST_F(Algorithms, DamagedRecords) {
   Matrix z;
   z.rows = z.cols = 255;
   EXPECT_EQ(matrix::zeroRowCount(z), 20);
+  EXPECT_EQ(matrix::rank(z), 0);
 
   const Matrix nan3 = damaged(3, 3);
   EXPECT_TRUE(std::isnan(matrix::determinant(nan3)));

@@ -10,7 +10,7 @@
 
 #include "platform/headless.h"
 #include "platform/platform.h"
-#include "screen/config.h"
+#include "screen/internal.h"
 #include "test_support.h"
 
 namespace {

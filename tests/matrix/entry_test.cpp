@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "matrix/internal.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/matrix.h"
-#include "matrix/config.h"
-#include "screen/config.h"
+#include "matrix/internal.h"
+#include "screen/internal.h"
 
 namespace matrix_test {
 

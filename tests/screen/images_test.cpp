@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/headless.h"
-#include "screen/config.h"
+#include "screen/internal.h"
 #include "special_files.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "screen/config.h"
+#include "screen/internal.h"
 
 namespace {
 

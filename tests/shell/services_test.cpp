@@ -41,13 +41,21 @@ TEST(OperationTable, TitlesCarryNOnlyForThePower) {
 }
 
 // Each bar fills its status line: 61 characters small (60 for the basis view), 58 large; the
-// slot of every operation is its number.
+// slot of every operation is its number, and so is the menu digit that opens it.
 TEST(OperationTable, KeyBarsFillTheirStatusLineAndSlotsFollowTheOperation) {
   for (int op = 0; op < shell::kOperationCount; ++op) {
     EXPECT_EQ(shell::keyBar(op, false).size(), op == shell::kOpBasis ? 60u : 61u) << op;
     EXPECT_EQ(shell::keyBar(op, true).size(), 58u) << op;
     EXPECT_EQ(shell::operation(op).slot, op);
+    // Every menu digit opens its own screen; the basis view opens from the Jordan screen only.
+    const shell::Operation* entry = shell::menuOperation(op);
+    if (op == shell::kOpBasis)
+      EXPECT_EQ(entry, nullptr);
+    else
+      EXPECT_EQ(entry, &shell::operation(op));
   }
+  EXPECT_EQ(shell::menuOperation(-1), nullptr);
+  EXPECT_EQ(shell::menuOperation(shell::kOperationCount), nullptr);
   EXPECT_EQ(shell::keyBar(10, true), shell::keyBar(9, true));
 }
 

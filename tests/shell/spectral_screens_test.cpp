@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell_support.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 
 namespace {

@@ -27,9 +27,9 @@ struct Sample {
 };
 
 struct Outcome {
-  bool designExact = false, newExact = false;
-  bool designComplete = false, newComplete = false;
-  double designError = 0, unpolishedError = 0, polishedError = 0;
+  bool plainExact = false, newExact = false;
+  bool plainComplete = false, newComplete = false;
+  double plainError = 0, unpolishedError = 0, polishedError = 0;
   double inputError = 0;     // how far the exact eigenvalues of the stored matrix lie
   std::uint64_t digest = 0;  // of the list computeEigenvalues returned, bit for bit
 };
@@ -56,7 +56,8 @@ std::uint64_t listDigest(const EigenvalueList& l) {
   return h;
 }
 
-equation::Polynomial designPolynomial(const Matrix& m) {
+// The plain steps: Krylov's method, and the trace method where it fails.
+equation::Polynomial plainPolynomial(const Matrix& m) {
   equation::Polynomial p = spectral::krylovPolynomial(m);
   if (p.degree == 0) p = spectral::leverrierPolynomial(m);
   return p;
@@ -116,12 +117,12 @@ Outcome evaluate(const Sample& s) {
   Outcome o;
   const QPoly exactPoly = charPoly(s.exact);
   const std::vector<ExactRoot> roots = exactEigenvalues(s.exact);
-  const equation::Polynomial design = designPolynomial(s.m);
+  const equation::Polynomial plain = plainPolynomial(s.m);
   const equation::Polynomial now = spectral::characteristicPolynomial(s.m);
-  o.designExact = polynomialExact(design, exactPoly);
+  o.plainExact = polynomialExact(plain, exactPoly);
   o.newExact = polynomialExact(now, exactPoly);
   bool unused = false;
-  o.designError = listError(unpolished(design), roots, o.designComplete);
+  o.plainError = listError(unpolished(plain), roots, o.plainComplete);
   o.unpolishedError = listError(unpolished(now), roots, unused);
   const EigenvalueList list = spectral::computeEigenvalues(now);
   o.polishedError = listError(list, roots, o.newComplete);
@@ -162,33 +163,33 @@ double median(std::vector<double> v) {
 }
 
 struct Summary {
-  double designExact, newExact, designComplete, newComplete;
-  double designMax, unpolishedMax, polishedMax, designMedian, polishedMedian, inputMax;
+  double plainExact, newExact, plainComplete, newComplete;
+  double plainMax, unpolishedMax, polishedMax, plainMedian, polishedMedian, inputMax;
   std::uint64_t digest;
 };
 
 Summary summarise(const std::vector<Outcome>& o) {
   Summary s{};
-  std::vector<double> design, polished;
+  std::vector<double> plain, polished;
   for (const Outcome& x : o) {
-    s.designExact += x.designExact;
+    s.plainExact += x.plainExact;
     s.newExact += x.newExact;
-    s.designComplete += x.designComplete;
+    s.plainComplete += x.plainComplete;
     s.newComplete += x.newComplete;
-    s.designMax = std::max(s.designMax, x.designError);
+    s.plainMax = std::max(s.plainMax, x.plainError);
     s.unpolishedMax = std::max(s.unpolishedMax, x.unpolishedError);
     s.polishedMax = std::max(s.polishedMax, x.polishedError);
     s.inputMax = std::max(s.inputMax, x.inputError);
     s.digest = (s.digest ^ x.digest) * 1099511628211ULL;
-    design.push_back(x.designError);
+    plain.push_back(x.plainError);
     polished.push_back(x.polishedError);
   }
   const double n = static_cast<double>(o.size());
-  s.designExact *= 100 / n;
+  s.plainExact *= 100 / n;
   s.newExact *= 100 / n;
-  s.designComplete *= 100 / n;
+  s.plainComplete *= 100 / n;
   s.newComplete *= 100 / n;
-  s.designMedian = median(design);
+  s.plainMedian = median(plain);
   s.polishedMedian = median(polished);
   return s;
 }
@@ -202,8 +203,8 @@ void printHeader(const char* title) {
 
 void printRow(int n, const std::string& kind, const Summary& s) {
   std::printf("%5d %-5s | %9.1f %9.1f | %8.1f %8.1f | %9.1e %9.1e %9.1e | %9.1e %9.1e\n", n,
-              kind.c_str(), s.designExact, s.newExact, s.designComplete, s.newComplete, s.designMax,
-              s.unpolishedMax, s.polishedMax, s.designMedian, s.polishedMedian);
+              kind.c_str(), s.plainExact, s.newExact, s.plainComplete, s.newComplete, s.plainMax,
+              s.unpolishedMax, s.polishedMax, s.plainMedian, s.polishedMedian);
   if (std::getenv("MCALC_ACCURACY_DIGEST") != nullptr)
     std::printf("      lists digest: %016llx\n", static_cast<unsigned long long>(s.digest));
   if (s.inputMax > 0)
@@ -218,8 +219,8 @@ int samplesPerOrder(int fallback) {
 
 class Accuracy : public SpectralTest {};
 
-// (a), (b), (c): integer matrices of the program's generator at its own range for each order,
-// and at each of its ranges for orders 6 to 9.
+// Integer matrices of the program's generator at its own range for each order, and at each of
+// its ranges for orders 6 to 9.
 TEST_F(Accuracy, DISABLED_IntegerMatrices) {
   const int count = samplesPerOrder(200);
   platform::HeadlessSession session;
@@ -258,8 +259,8 @@ TEST_F(Accuracy, DISABLED_IntegerMatrices) {
   }
 }
 
-// (d): cells typed with one decimal (-9.9..9.9) and as fractions p/q (|p| <= 20, q <= 12),
-// read by the program's own row reader, against the exact rational matrix typed.
+// Cells typed with one decimal (-9.9..9.9) and as fractions p/q (|p| <= 20, q <= 12), read by
+// the program's own row reader, against the exact rational matrix typed.
 TEST_F(Accuracy, DISABLED_TypedDecimalAndFractionMatrices) {
   const int count = samplesPerOrder(100);
   printHeader("Typed one-decimal cells (dec) and fractions p/q, q <= 12 (frac)");

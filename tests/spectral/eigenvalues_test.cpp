@@ -266,20 +266,20 @@ TEST_F(Eigenvalues, ToleranceComesFromLinalgErr) {
   base::realToBytes(1e-3L, std::span<std::uint8_t, 10>(bytes.data(), 10));
   base::realToBytes(2e-4L, std::span<std::uint8_t, 10>(bytes.data() + 10, 10));
   testing_support::ScratchDir::writeBytes("LINALG.ERR", bytes);
-  spectral::spectralStartup();
+  spectral::startup();
   EXPECT_EQ(spectral::tolerances().epsEigenvalue, 1e-3L);
   EXPECT_EQ(spectral::tolerances().epsAnnihilate, 2e-4L);
   expectList(foldRoots(r, 2).list, eigenvalues({{2.5L, 2}}), "1e-3 folds 2.5 and 2.5004");
 
   std::filesystem::remove("LINALG.ERR");
-  spectral::spectralStartup();
+  spectral::startup();
   EXPECT_EQ(spectral::tolerances().epsEigenvalue, 1e-8L) << "missing file: defaults";
   EXPECT_EQ(spectral::tolerances().epsAnnihilate, 1e-4L);
 
   bytes.resize(10);
   testing_support::ScratchDir::writeBytes("LINALG.ERR", bytes);
   platform::HeadlessSession session;
-  EXPECT_THROW(spectral::spectralStartup(), platform::ProgramEnded) << "one record only";
+  EXPECT_THROW(spectral::startup(), platform::ProgramEnded) << "one record only";
 }
 
 // Deflation leaves a repeated pair with 10 or 11 good digits; polishing on the polynomial

@@ -1,3 +1,4 @@
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 #include "spectral_support.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 #include "spectral_support.h"
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/headless.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 #include "spectral_support.h"
 

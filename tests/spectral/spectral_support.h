@@ -9,11 +9,13 @@
 #include <initializer_list>
 #include <random>
 
+#include "equation/internal.h"
 #include "equation/polynomial_builders.h"
 #include "equation/solver.h"
-#include "matrix/config.h"
+#include "matrix/internal.h"
 #include "matrix/matrix_support.h"
-#include "screen/config.h"
+#include "screen/internal.h"
+#include "spectral/internal.h"
 #include "spectral/spectral.h"
 
 namespace spectral_test {

@@ -100,7 +100,7 @@ keys Escape
 wait_for "F1: Help  F2: Save"
 end_mcalc
 
-# mcatalog, where it is built, runs from the empty directory as designed.
+# mcatalog, where it is built, runs in the empty directory and reports the missing INDICE.
 if [ -x "$PREFIX/bin/mcatalog" ]; then
   rm -f "$WORK"/*
   out=$(cd "$WORK" && "$PREFIX/bin/mcatalog") || fail "mcatalog without INDICE: exit code $?"

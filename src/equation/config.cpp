@@ -1,7 +1,9 @@
-// equation/tolerances.cpp: the root finder's six tolerances (EQUATION.ERR), read once at
-// start-up, and its iteration limits, normal and extended.
+// equation/config.cpp: the root finder's six tolerances (EQUATION.ERR), read once at start-up,
+// and its iteration limits, normal and extended.
+#include "equation/config.h"
+
 #include "base/data_files.h"
-#include "equation/solver.h"
+#include "equation/internal.h"
 
 namespace equation {
 namespace {

@@ -1,14 +1,15 @@
-// matrix/catalog.cpp: the load, save and picker flows. The bytes on disk are base's business
+// matrix/file_dialogs.cpp: the load, save and picker flows. The bytes on disk are base's business
 // (matrix_file.h, catalog_format.h); this file owns only the dialogs around them. A loaded
 // record is checked before it replaces M, so a damaged or foreign file costs an error box, never
 // the session.
-#include "matrix/catalog.h"
+#include "matrix/file_dialogs.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "base/catalog_format.h"
 #include "base/matrix_file.h"
+#include "matrix/internal.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/dialogs.h"

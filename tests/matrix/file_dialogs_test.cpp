@@ -1,4 +1,4 @@
-#include "matrix/catalog.h"
+#include "matrix/file_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include "base/catalog_format.h"
 #include "base/file_io.h"
 #include "base/matrix_file.h"
+#include "matrix/internal.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/platform.h"

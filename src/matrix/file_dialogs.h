@@ -1,4 +1,4 @@
-// matrix/catalog.h: matrices kept on disk, one NAME.MAT per matrix in the current directory:
+// matrix/file_dialogs.h: matrices kept on disk, one NAME.MAT per matrix in the current directory:
 // loading by name or from the picker "Matrizes no disco" (which lists the catalog MAT), and
 // saving. Each shows its own messages and error boxes; a failed load leaves the matrix unchanged.
 #pragma once
@@ -27,9 +27,5 @@ void loadMatrix(Matrix& m, std::string_view name, bool& failed);
 // the existing file stays as it was.
 void saveMatrix(const Matrix& m, int mode, std::string_view name,
                 const screen::ScreenImage& restoreImage);
-
-// The picker: the first 8 characters of the chosen catalog entry, or the empty text on Esc or
-// when MAT is missing (error 3). Leaves window (42, 17, 70, 19) set with the cursor at (5, 2).
-std::string pickFromCatalog();
 
 }  // namespace matrix
