@@ -132,6 +132,17 @@ bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
                           const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                           fmpq_mat_t chains);
 
+// --- Jordan chains of an irrational real root in multiple precision (chains.cpp).
+
+// Chains of the root `root` (an eigenvalue of M, the nearest Real) of the irreducible factor g
+// (in y = den lambda / 2^shift) with the given block counts and nullities of (M - lambda I)^t,
+// appended as rows of p as rationalJordanChains orders them. False (p untouched) when they
+// were not found.
+bool preciseJordanChains(const ExactMatrix& m, const fmpz_poly_t g, Real root,
+                         const RootScale& scale, int e,
+                         const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
+                         const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p);
+
 // --- Numeric vectors of the exact dimension (numeric.cpp), for an irrational real root.
 
 // `dimension` vectors spanning the null space of m - lambda I, the rank taken as

@@ -323,8 +323,12 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
         2 * nu[static_cast<std::size_t>(t)] - next - nu[static_cast<std::size_t>(t - 1)]);
   }
   const int n = order();
-  if (f.degree != 1)
-    return internal::numericJordanChains(impl_->key, r.re, e, blocks, nu, p);
+  if (f.degree != 1) {
+    const internal::RootScale scale{impl_->e.den.v, impl_->e.shift};
+    return internal::preciseJordanChains(impl_->e, impl_->g[r.factor].v, r.re, scale, e, blocks,
+                                         nu, p) ||
+           internal::numericJordanChains(impl_->key, r.re, e, blocks, nu, p);
+  }
   int rows = 0;
   for (int s = 1; s <= e; ++s) rows += s * blocks[static_cast<std::size_t>(s)];
   if (p.rows + rows > kMaxOrder) return false;

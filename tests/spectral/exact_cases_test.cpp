@@ -155,10 +155,6 @@ bool jordanChain(const QMatrix& a, const mpq_class& lambda, const std::vector<st
 
 // Bases of rational eigenvalues whose exact chains have no Real cells (reported by the sweep).
 int roundedBases = 0;
-// Numeric Jordan chains of irrational eigenvalues with blocks of 3 and more still miss
-// rounding level (residuals of 1e3..1e5 eps, the chains' upper vectors): that check runs in
-// its own disabled test until they are refined.
-bool checkNumericChains = true;
 
 // The group of the reference root an entry of the list is, or -1; the root is marked used.
 int matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bool>>& used) {
@@ -338,9 +334,7 @@ void checkChain(const Matrix& m, const Structure& ref) {
     return;
   }
   // Irrational eigenvalues: numeric chains, M Q = Q J to rounding level.
-  if (checkNumericChains) {
-    EXPECT_TRUE(atRoundingLevel(m, basis, j)) << "M Q = Q J";
-  }
+  EXPECT_TRUE(atRoundingLevel(m, basis, j)) << "M Q = Q J";
 }
 
 void checkAgainstReference(const Matrix& m) {
@@ -719,15 +713,7 @@ void sweepRandomSimilarities() {
               roundedBases, count);
 }
 
-TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) {
-  checkNumericChains = false;
-  sweepRandomSimilarities();
-  checkNumericChains = true;
-}
-
-TEST_F(SpectralTest, DISABLED_NumericChainsOfIrrationalEigenvaluesAtRoundingLevel) {
-  sweepRandomSimilarities();
-}
+TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) { sweepRandomSimilarities(); }
 
 }  // namespace
 }  // namespace spectral_test
