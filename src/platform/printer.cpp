@@ -409,7 +409,7 @@ std::string Printer::close(std::FILE* notes) {
     bool noted = false;
     const auto note = [&] {
       if (notes == nullptr || noted || msUntil(noteAt) > 0) return;
-      std::fprintf(notes, "mcalc: waiting for the print command to finish: %s\n",
+      std::fprintf(notes, "mcalc: waiting for the print command to finish (Ctrl+C stops it): %s\n",
                    target_.command.c_str());
       std::fflush(notes);
       noted = true;

@@ -194,26 +194,28 @@ TEST_F(PrinterTest, AFailedJobEndsItsCommandsProcessGroup) {
     for (pid_t pid : pids) EXPECT_FALSE(exists(pid)) << pid << " outlived the failed job";
   }
   Printer p(toCommand("trap '' TERM; echo $$ >> pids2; exec sleep 30", quickStart()));
+  EXPECT_FALSE(printJob(p, "held in the pipe"));
+  ASSERT_TRUE(eventually([] { return pidsIn("pids2").size() == 1; }));
   EXPECT_TRUE(printJob(p, std::string(4u << 20, 'x')));  // the pipe stays full
-  const std::vector<pid_t> first = pidsIn("pids2");
-  ASSERT_EQ(first.size(), 1u);
-  EXPECT_FALSE(exists(first[0]));
+  EXPECT_FALSE(exists(pidsIn("pids2").at(0)));
   EXPECT_FALSE(printJob(p, "the next job"));  // a new command holds it unread
   EXPECT_EQ(children().size(), 1u) << "one print command at a time";
   EXPECT_NE(p.close(), "") << "a command that never read is stopped at the end and reported";
   for (pid_t pid : pidsIn("pids2")) EXPECT_FALSE(exists(pid));
 }
 
-// A command that is slow to start (a network printer connecting) has not failed: its text waits
-// in its pipe, arrives once, and a retry is not needed.
+// A command that is slow to start (a network printer connecting: here it reads once the file go
+// exists, long after the patience) has not failed: its text waits in its pipe, arrives once, and
+// a retry is not needed.
 TEST_F(PrinterTest, ACommandThatIsSlowToStartGetsItsTextOnce) {
   PrinterTiming slow = quickStart();
   slow.patienceMs = 50;
   slow.endPatienceMs = 20000;
-  Printer p(toCommand("sleep 0.3; cat >> out.txt", slow));
+  Printer p(toCommand("while [ ! -e go ]; do sleep 0.01; done; cat >> out.txt", slow));
   EXPECT_FALSE(printJob(p, "one"));
   EXPECT_FALSE(printJob(p, std::string(300000, 'x')));  // beyond the usual 64 KiB of a pipe
   EXPECT_FALSE(printJob(p, "two"));
+  std::ofstream("go").put('\n');
   EXPECT_EQ(p.close(), "");
   EXPECT_EQ(fileText("out.txt"), "one\none\n" + std::string(300000, 'x') + "\n" +
                                      std::string(300000, 'x') + "\ntwo\ntwo\n");

@@ -80,10 +80,12 @@ for target in /dev/full "|exec 0<&-; sleep 30" "ulimit"; do
   status=$(wait_exit)
   [ "$status" = 0 ] || fail "printing to $target: the program ended with $status"
 done
+
 # The print command's processes: the shell and a child it starts, both ignoring SIGTERM, write
 # their ids into pids; the command closes its input, so every job fails. After each failed job
 # nothing of it runs (one command at a time), and queued prints are answered one after another.
-# MCALC_PRINTER_WAIT_MS shortens the grace before SIGKILL.
+# MCALC_PRINTER_WAIT_MS shortens the grace before SIGKILL; 500 ms is also how long the first
+# job of a new command is watched, here for its input to close.
 cat > "$WORK/lp.sh" <<'SH'
 trap '' TERM
 sleep 60 &
@@ -97,8 +99,7 @@ alive() {
   for pid in $(cat "$WORK/$1" 2>/dev/null); do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
   echo "$n"
 }
-wait_mcalc="env MCALC_PRINTER_WAIT_MS=200 $mcalc_cmd"
-run_in_pane "$wait_mcalc '--printer=|exec sh lp.sh' 1 2 2> err"
+run_in_pane "env MCALC_PRINTER_WAIT_MS=500 $mcalc_cmd '--printer=|exec sh lp.sh' 1 2"
 enter_matrix
 keys M-p
 wait_for "*** ERROR: Printer not ready ***"
@@ -114,6 +115,7 @@ end_session
 
 # A command that never reads: its text waits in its pipe, no print fails, and the end of the
 # session stops it, with its child, and says so on stderr.
+wait_mcalc="env MCALC_PRINTER_WAIT_MS=200 $mcalc_cmd"
 cat > "$WORK/idle.sh" <<'SH'
 sleep 60 &
 echo $$ $! >> idle_pids
