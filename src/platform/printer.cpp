@@ -417,7 +417,10 @@ std::string Printer::close(std::FILE* notes) {
     std::size_t left = unread();
     int status = 0;
     while (problem.empty() && !reapCommand(status) && left > 0) {
-      if (msUntil(deadline) == 0) problem = "did not take the printed text";
+      if (readerGone())
+        problem = "closed its input without taking all the printed text";
+      else if (msUntil(deadline) == 0)
+        problem = "did not take the printed text";
       note();
       shortSleep();
       if (const std::size_t now = unread(); now < left) {

@@ -258,6 +258,8 @@ TEST_F(PrinterTest, AtTheEndNothingTheCommandStartedIsLeft) {
     PrinterTiming timing;
     const char* report;
   };
+  PrinterTiming slowEnd = quickStart();
+  slowEnd.endPatienceMs = 20000;
   const Case cases[] = {
       {"never reads", "trap '' TERM; sleep 30 & echo $$ $! > pids; exec sleep 30", quickStart(),
        "did not take the printed text; it was stopped"},
@@ -265,11 +267,17 @@ TEST_F(PrinterTest, AtTheEndNothingTheCommandStartedIsLeft) {
        quickStart(), "did not finish; it was stopped"},
       {"finishes but leaves a process", "sleep 30 & echo $$ $! > pids; cat > /dev/null", quick(),
        ""},
+      {"closes its input unread",  // the end does not wait for text that nobody can read
+       "while [ ! -e go ]; do sleep 0.01; done; exec 0<&-; sleep 30 & echo $$ $! > pids;"
+       " exec sleep 30",
+       slowEnd, "closed its input without taking all the printed text; it was stopped"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove("pids");
+    std::filesystem::remove("go");
     Printer p(toCommand(c.command, c.timing));
     EXPECT_FALSE(printJob(p, "x")) << c.label;
+    std::ofstream("go").put('\n');
     ASSERT_TRUE(eventually([] { return pidsIn("pids").size() == 2; })) << c.label;
     const std::string report = p.close();
     if (*c.report == '\0')
