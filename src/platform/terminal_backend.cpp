@@ -113,6 +113,7 @@ bool isFault(int sig) {
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
   restoreTerminalFromSignal();
+  stopPrintCommandsNow();
   sigaction(sig, &previousAction[sig], nullptr);
   if (!(isFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
   errno = savedErrno;
@@ -237,7 +238,7 @@ class TerminalBackend : public Backend {
 
   ~TerminalBackend() override {
     restoreTerminal();
-    printer_.close();
+    endPrinting();
   }
 
   void present(const ScreenBuffer& cells, int cursorCol, int cursorRow) override {
@@ -336,15 +337,23 @@ class TerminalBackend : public Backend {
   [[noreturn]] void endProcess(int code, std::string_view stdoutText,
                                std::string_view stderrText) override {
     restoreTerminal();
-    printer_.close();
     std::string out = toTerminalText(stdoutText);
     if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
     if (!stderrText.empty()) std::fwrite(stderrText.data(), 1, stderrText.size(), stderr);
+    std::fflush(nullptr);
+    endPrinting();
     std::fflush(nullptr);
     std::exit(code);
   }
 
  private:
+  // After the terminal is restored: a print command finishes, and what went wrong with it is
+  // told on stderr.
+  void endPrinting() {
+    const std::string report = printer_.close(stderr);
+    if (!report.empty()) std::fwrite(report.data(), 1, report.size(), stderr);
+  }
+
   // CP437 to UTF-8, leaving the control characters (line ends, the bell) as they are.
   static std::string toTerminalText(std::string_view text) {
     std::string out;

@@ -37,6 +37,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   platform::PrinterTarget printer;
+  printer.timing = platform::printerTimingFromEnvironment();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
