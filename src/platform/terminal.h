@@ -46,8 +46,9 @@ std::uint8_t monoAttribute(std::uint8_t attr);
 char lineDrawingLetter(std::uint8_t ch);
 
 // The notice of a terminal smaller than 80x25, "needs 80x25, now WxH", as the lines that show it
-// in a terminal of w columns and h rows: one line where it fits, else two; never more lines than
-// h nor a line wider than w.
-std::vector<std::string> sizeNotice(int w, int h);
+// in a terminal of w columns and h rows: one line where it fits, else two, and below them, where
+// a row is left, the way out (F5 then y, or Ctrl+C), or once F5 was pressed the question whether
+// to end; never more lines than h nor a line wider than w.
+std::vector<std::string> sizeNotice(int w, int h, bool endAsked = false);
 
 }  // namespace platform

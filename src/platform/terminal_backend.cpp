@@ -262,7 +262,7 @@ class TerminalBackend : public Backend {
     }
     if (h < kScreenRows || w < kScreenCols) {
       erase();
-      const std::vector<std::string> lines = sizeNotice(w, h);
+      const std::vector<std::string> lines = sizeNotice(w, h, endAsked_);
       const int top = (h - static_cast<int>(lines.size())) / 2;
       for (std::size_t i = 0; i < lines.size(); ++i)
         mvaddnstr(top + static_cast<int>(i), (w - static_cast<int>(lines[i].size())) / 2,
@@ -271,6 +271,7 @@ class TerminalBackend : public Backend {
       shadowValid_ = false;
       return;
     }
+    endAsked_ = false;  // the notice is gone, and with it its question
     if (!shadowValid_) {
       erase();
       shadow_.fill(0xFF);
@@ -289,7 +290,7 @@ class TerminalBackend : public Backend {
   }
 
   // Keys typed while the terminal is too small wait until it is large enough again: they would
-  // act on a screen the user cannot see.
+  // act on a screen the user cannot see. Only the notice's own keys act at once (noticeKey).
   int readKey() override {
     for (;;) {
       followSize();
@@ -309,11 +310,24 @@ class TerminalBackend : public Backend {
 
   // A paced transition or the title's pauses read no key: a terminal that went away meanwhile
   // (the window closed with SIGHUP ignored) is noticed here, so the program does not play on
-  // for seconds on a dead terminal.
+  // for seconds on a dead terminal. While the size notice shows, the input is read all the
+  // same, so that its keys end the program at once, not after the title's eight seconds.
   void pause(int milliseconds) override {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) return;
+      followSize();
+      if (fits()) {
+        std::this_thread::sleep_until(end);
+        return;
+      }
+      readInput(static_cast<int>(std::min<long long>(left, kIdleWakeMs)));
+    }
   }
 
   std::uint32_t timeOfDayMs() override {
@@ -510,9 +524,29 @@ class TerminalBackend : public Backend {
         suspend();
         continue;
       }
+      if (!fits() && noticeKey(k)) continue;
+      if (k.isChar(KeyDecoder::kCtrlC)) continue;
       if (k.extended) queue_.push_back(0);
       queue_.push_back(k.code);
     }
+  }
+
+  // The size notice is the one screen of a terminal that never grows (a fixed 80x24 console, a
+  // line that reports no size): F5 and then y end the program from it, as from every screen, and
+  // so does Ctrl+C. After F5 it asks, y or Y ends and n or N takes the question back; any other
+  // key then does nothing. True when the key was the notice's; every other key is held.
+  bool noticeKey(const Key& k) {
+    const bool wasAsked = endAsked_;
+    if (k.isChar(KeyDecoder::kCtrlC) || (endAsked_ && (k.isChar('y') || k.isChar('Y'))))
+      TerminalBackend::endProcess(0, {}, {});
+    if (k.isScan(keys::kF5))
+      endAsked_ = true;
+    else if (!endAsked_)
+      return false;
+    else if (k.isChar('n') || k.isChar('N'))
+      endAsked_ = false;
+    if (endAsked_ != wasAsked) present(last_, cursorCol_, cursorRow_);
+    return true;
   }
 
   [[noreturn]] void inputClosed() {
@@ -557,6 +591,7 @@ class TerminalBackend : public Backend {
   bool coloursShown_ = false;
   bool colours16_ = false;
   bool mono_ = false;
+  bool endAsked_ = false;  // F5 was pressed on the size notice: it asks whether to end
   std::array<wchar_t, 256> narrowWide_{};
   std::array<chtype, 256> narrowGlyph_{};
   bool shadowValid_ = true;

@@ -3,6 +3,8 @@
 // drawn without colours or without UTF-8.
 #include <clocale>
 #include <initializer_list>
+#include <span>
+#include <string_view>
 
 #include "platform/terminal.h"
 
@@ -15,7 +17,7 @@ void setProgramLocale() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-std::vector<std::string> sizeNotice(int w, int h) {
+std::vector<std::string> sizeNotice(int w, int h, bool endAsked) {
   std::vector<std::string> lines;
   if (w <= 0 || h <= 0) return lines;
   const std::string need = "needs 80x25,";
@@ -26,6 +28,23 @@ std::vector<std::string> sizeNotice(int w, int h) {
     lines = {need, now};
   else
     lines.push_back(need);
+  // A terminal that never grows (a fixed console, a line that reports no size) must still let
+  // the user out: the way out in the longest form that fits, on a line of its own.
+  if (lines.size() < static_cast<std::size_t>(h)) {
+    static constexpr std::string_view ends[] = {"F5 then y, or Ctrl+C, ends mcalc",
+                                                "F5 y or Ctrl+C: end", "F5 y: end"};
+    static constexpr std::string_view asks[] = {"End mcalc? (y/n)", "End? y/n"};
+    const std::span<const std::string_view> forms = endAsked
+                                                        ? std::span<const std::string_view>(asks)
+                                                        : std::span<const std::string_view>(ends);
+    std::string_view hint = forms.back();
+    for (std::string_view form : forms)
+      if (form.size() <= static_cast<std::size_t>(w)) {
+        hint = form;
+        break;
+      }
+    lines.emplace_back(hint);
+  }
   for (std::string& line : lines)
     if (line.size() > static_cast<std::size_t>(w)) line.resize(static_cast<std::size_t>(w));
   return lines;
