@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+
+#include "platform/pending_file.h"
 
 namespace base {
 
@@ -61,10 +62,9 @@ bool replaceFile(const std::string& path, std::string_view bytes) {
   if (exists && !mayReplace(path, st)) return false;
   // The temporary file lives in the target's directory so that rename() stays on one file
   // system and is atomic.
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  // A signal that ends the program meanwhile removes it (platform/pending_file.h).
+  std::string name = path + ".XXXXXX";
+  const int fd = platform::createPendingFile(name);
   if (fd < 0) return false;
   // Keep the permissions of an existing file; a new one gets the usual 0666 & ~umask.
   if (exists) {
@@ -76,8 +76,9 @@ bool replaceFile(const std::string& path, std::string_view bytes) {
   }
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
+  if (ok) ok = ::rename(name.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(name.c_str());
+  platform::releasePendingFile();
   return ok;
 }
 

@@ -17,7 +17,8 @@ std::FILE* openRegularFile(const std::string& path);
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over
 // `path`. False when any step fails, and at once when `path` exists and is not a regular file
 // (FIFO, device, directory), has no write bit, or is a file this user may not write (another
-// user's); `path` is then exactly as it was and no temporary file is left behind.
+// user's); `path` is then exactly as it was and no temporary file is left behind, nor when a
+// signal ends the process during the write.
 bool replaceFile(const std::string& path, std::string_view bytes);
 
 }  // namespace base

@@ -35,6 +35,7 @@
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
+#include "platform/pending_file.h"
 #include "platform/terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -106,12 +107,13 @@ bool isFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
 }
 
-// Restores the terminal, then hands the signal to the action that was there before (the
-// default one, or a sanitizer's report). A fault raised by the processor recurs when the
-// handler returns and so reaches that action with its own details; any other signal is raised
-// again and delivered as soon as the handler returns.
+// Removes a save's pending temporary file and restores the terminal, then hands the signal to
+// the action that was there before (the default one, or a sanitizer's report). A fault raised
+// by the processor recurs when the handler returns and so reaches that action with its own
+// details; any other signal is raised again and delivered as soon as the handler returns.
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
+  removePendingFile();
   restoreTerminalFromSignal();
   sigaction(sig, &previousAction[sig], nullptr);
   if (!(isFault(sig) && info != nullptr && info->si_code > 0)) raise(sig);
@@ -123,9 +125,6 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
 // the crash signals a sanitizer's handler is kept. Installed before curses starts, so that
 // curses does not put handlers of its own on SIGINT and SIGTERM.
 void installGuards() {
-  static const int ending[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
-                               SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM,
-                               SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT};
   static const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
   struct sigaction sa {};
   sa.sa_sigaction = onFatalSignal;
@@ -140,8 +139,7 @@ void installGuards() {
     previousAction[sig] = old;
     sigaction(sig, &sa, nullptr);
   };
-  for (int sig : ending) guard(sig, false);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) guard(sig, false);
+  forEachEndingSignal([&guard](int sig) { guard(sig, false); });
   for (int sig : crashes) guard(sig, true);
   // A write to a printer command that has ended, or beyond the file-size limit, fails and is
   // reported instead of ending the program.
@@ -315,18 +313,18 @@ class TerminalBackend : public Backend {
   void pause(int milliseconds) override {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) return;
       followSize();
       if (fits()) {
         std::this_thread::sleep_until(end);
         return;
       }
-      readInput(static_cast<int>(std::min<long long>(left, kIdleWakeMs)));
+      const auto left = end - Clock::now();
+      if (left <= Clock::duration::zero()) return;
+      const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      readInput(static_cast<int>(std::min<long long>(waitMs, kIdleWakeMs)));
     }
   }
 

@@ -3,10 +3,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +166,41 @@ TEST_F(FileIo, ReplacesOnlyWhatThisUserMayWrite) {
     EXPECT_EQ(contents(path(c->name)), c->replaced ? "new" : "old") << c->name;
   EXPECT_TRUE(fs::is_symlink(path("PASSWD.MAT")));
   EXPECT_EQ(entries(), run.size() + 1);  // no temporary file left
+}
+
+// A signal that ends the program in the middle of a save (its write, its fsync) leaves the old
+// file or the new one, and no temporary beside it. A child saves over and over, a timer sends
+// the signal a few milliseconds in: almost always while a temporary file exists.
+TEST_F(FileIo, ASignalDuringAReplaceLeavesNoTemporary) {
+  const std::string p = path("NAME.MAT");
+  const std::string big(8 << 20, 'n');
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGRTMIN + 1}) {
+    std::ofstream(p, std::ios::trunc) << "old";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      sigevent ev{};
+      ev.sigev_notify = SIGEV_SIGNAL;
+      ev.sigev_signo = sig;
+      timer_t timer{};
+      itimerspec at{};
+      at.it_value.tv_nsec = 3'000'000;
+      if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) ::_exit(2);
+      ::timer_settime(timer, 0, &at, nullptr);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < end) base::replaceFile(p, big);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << ", status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(entries(), 1u) << "signal " << sig << " left a temporary file";
+    const std::string now = contents(p);
+    EXPECT_TRUE(now == "old" || now == big) << "signal " << sig;
+  }
 }
 
 }  // namespace
