@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -48,11 +49,24 @@ TEST_F(FileIo, OnlyRegularFilesOpen) {
   char buf[4] = {};
   EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);  // the stream blocks normally once open
   std::fclose(f);
-  // A FIFO without a writer would block a plain open for good.
-  EXPECT_EQ(base::openRegularFile(path("fifo")), nullptr);
-  EXPECT_EQ(base::openRegularFile(path("dir")), nullptr);
-  EXPECT_EQ(base::openRegularFile("/dev/null"), nullptr);
-  EXPECT_EQ(base::openRegularFile(path("missing")), nullptr);
+  // A FIFO without a writer would block a plain open for good. Each failure says why.
+  struct Case {
+    std::string path;
+    bool missing;
+    const char* cause;
+  };
+  const Case cases[] = {{path("fifo"), false, "not a regular file"},
+                        {path("dir"), false, "not a regular file"},
+                        {"/dev/null", false, "not a regular file"},
+                        {path("missing"), true, "not found"},
+                        {path("plain/below"), true, "not found"}};
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_EQ(base::openRegularFile(c.path, &error), nullptr) << c.path;
+    EXPECT_EQ(base::isMissingFile(error), c.missing) << c.path;
+    EXPECT_EQ(base::openErrorText(error), c.cause) << c.path;
+  }
+  EXPECT_EQ(base::openErrorText(EIO), "input/output error");  // the system's text, in English
 }
 
 TEST_F(FileIo, ReplaceWritesNewContentsAndLeavesNoTemporary) {

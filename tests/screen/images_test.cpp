@@ -1,6 +1,8 @@
 #include "screen/images.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -175,46 +177,82 @@ void writeHelpFiles(const char* suffix) {
   ScratchDir::writeBytes("IMPLODE", orderBytes(ascending()));
 }
 
-// A FIFO, a directory or a device in place of a picture, an order or a help page counts as a
-// missing file: the NOT FOUND message and exit code 0, at once. Each case runs in a child with a
+// Uses up every file descriptor the process may open, under a low limit.
+void useUpFileDescriptors() {
+  const rlimit low{64, 64};
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  while (::dup(0) >= 0) {
+  }
+}
+
+// A file that is there but does not open: a FIFO, a directory or a device in place of it, or no
+// file descriptor left. A picture or an order ends the program as a missing one does, but
+// names the cause; a help page or the help's orders show an error box with the cause, and the
+// session goes on; a missing help page ends it with NOT FOUND. Each case runs in a child with a
 // time limit, since a FIFO without a writer can block open() for good.
-TEST(Loading, AFileThatIsNotRegularCountsAsMissing) {
+TEST(Loading, AFileThatDoesNotOpenIsReportedWithItsCause) {
   enum class What { Image, Order, HelpPage };
+  enum class Trouble { Fifo, Directory, Device, NoDescriptor, Missing };
   struct Case {
     What what;
     const char* name;
-    const char* line;
+    Trouble trouble;
+    const char* end;  // the program's last line, or nullptr for an error box
+    const char* box;
   };
   const Case cases[] = {
-      {What::Image, "SCREEN1", "*** SCREEN FILE (SCREEN1) NOT FOUND ***"},
-      {What::Order, "ESFARELA", "*** INDICES FILE (ESFARELA) NOT FOUND ***"},
-      {What::HelpPage, "INFO5", "*** SCREEN FILE (INFO5) NOT FOUND ***"},
+      {What::Image, "SCREEN1", Trouble::Fifo,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::Image, "SCREEN1", Trouble::Device,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::Image, "SCREEN1", Trouble::NoDescriptor,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: too many open files ***", nullptr},
+      {What::Order, "ESFARELA", Trouble::Directory,
+       "*** INDICES FILE (ESFARELA) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::HelpPage, "INFO5", Trouble::Missing, "*** SCREEN FILE (INFO5) NOT FOUND ***", nullptr},
+      {What::HelpPage, "INFO5", Trouble::Fifo, nullptr, "*** ERROR: INFO5: not a regular file ***"},
+      {What::HelpPage, "INFO13", Trouble::Directory, nullptr,
+       "*** ERROR: INFO13: not a regular file ***"},
+      {What::HelpPage, "IMPLODE", Trouble::Device, nullptr,
+       "*** ERROR: IMPLODE: not a regular file ***"},
+      {What::HelpPage, "INFO1", Trouble::NoDescriptor, nullptr,
+       "*** ERROR: INFO1: too many open files ***"},
   };
   for (const Case& c : cases) {
-    for (Special kind : {Special::Fifo, Special::Directory, Special::Device}) {
-      ScratchDir dir;
-      writeHelpFiles("");
-      std::remove(c.name);
-      ASSERT_TRUE(makeSpecial(c.name, kind));
-      const int outcome = runInChild([&c] {
-        HeadlessSession s("<Esc>");
-        screen::setConfig(screen::Config{});
-        screen::ScreenImage img{};
-        screen::CellOrder order{};
-        try {
-          if (c.what == What::Image) screen::loadScreenImage(c.name, img);
-          if (c.what == What::Order) screen::loadCellOrder(c.name, order);
-          if (c.what == What::HelpPage) screen::showHelpPages(img);
-        } catch (const platform::ProgramEnded& e) {
-          return e.code == 0 && e.stdoutText == "\n\a" + std::string(c.line) + "\n\n" ? 0 : 1;
-        } catch (...) {
-          return 3;
-        }
-        return 2;
-      });
-      EXPECT_EQ(outcome, 0) << c.name << " as " << specialName(kind)
-                            << " (1: another end, 2: accepted, 3: keys ran out, -1: hung)";
-    }
+    ScratchDir dir;
+    writeHelpFiles("");
+    std::remove(c.name);
+    if (c.trouble == Trouble::NoDescriptor)
+      ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
+    if (c.trouble == Trouble::Fifo) ASSERT_TRUE(makeSpecial(c.name, Special::Fifo));
+    if (c.trouble == Trouble::Directory) ASSERT_TRUE(makeSpecial(c.name, Special::Directory));
+    if (c.trouble == Trouble::Device) ASSERT_TRUE(makeSpecial(c.name, Special::Device));
+    const int outcome = runInChild([&c] {
+      HeadlessSession s("x");
+      screen::setConfig(screen::Config{});
+      screen::ScreenImage img = filled('r', 0x07);
+      screen::CellOrder order{};
+      if (c.trouble == Trouble::NoDescriptor) {
+        // The sanitizer's first check of a virtual call opens a pipe: done while it can.
+        platform::present();
+        useUpFileDescriptors();
+      }
+      try {
+        if (c.what == What::Image) screen::loadScreenImage(c.name, img);
+        if (c.what == What::Order) screen::loadCellOrder(c.name, order);
+        if (c.what == What::HelpPage) screen::showHelpPages(img);
+      } catch (const platform::ProgramEnded& e) {
+        return c.end && e.code == 0 && e.stdoutText == "\n\a" + std::string(c.end) + "\n\n" ? 0 : 1;
+      } catch (...) {
+        return 3;
+      }
+      if (!c.end && s.backend().screenLine(22).find(c.box) != std::string::npos &&
+          s.backend().bells() == 1 && s.backend().keysLeft() == 0)
+        return 0;
+      return 2;
+    });
+    EXPECT_EQ(outcome, 0) << c.name << " (1: another end, 2: no box or not the one, 3: keys ran"
+                          << " out, -1: hung)";
   }
 }
 
