@@ -8,6 +8,7 @@
 // the sequences its description does not know into Esc and characters. KeyDecoder takes the
 // bytes; this file only says when the input paused, and holds the keys back while the terminal
 // is too small to show what they would act on.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -28,7 +29,9 @@
 #include <cwchar>
 #include <deque>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,10 +54,10 @@ std::atomic<bool> terminalActive{false};
 char clearText[64];
 std::size_t clearLength = 0;
 
-void writeAll(const char* text, std::size_t length) {
+void writeAll(int fd, const char* text, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+    const ssize_t n = ::write(fd, text + done, length - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
     else if (n < 0 && errno == EINTR)
@@ -67,7 +70,7 @@ void writeAll(const char* text, std::size_t length) {
 // Ends curses mode: the terminal's own modes, screen and cursor come back.
 void leaveScreen() {
   endwin();
-  writeAll(clearText, clearLength);
+  writeAll(STDOUT_FILENO, clearText, clearLength);
 }
 
 void restoreTerminal() {
@@ -98,7 +101,7 @@ struct sigaction previousAction[NSIG];
 void restoreTerminalFromSignal() {
   bool expected = true;
   if (!terminalActive.compare_exchange_strong(expected, false)) return;
-  writeAll(restoreText, restoreLength);
+  writeAll(STDOUT_FILENO, restoreText, restoreLength);
   for (const SavedModes& m : savedModes)
     if (m.saved) tcsetattr(m.fd, TCSANOW, &m.modes);
 }
@@ -150,8 +153,20 @@ void installGuards() {
   sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;  // a key wait (poll) still wakes up, to redraw at once
   sigaction(SIGCONT, &cont, nullptr);
+  // An allocation that fails (a start-up under a low memory limit) says so, after the terminal
+  // is restored, and ends with 1; any other exception that escapes aborts.
   std::set_terminate([] {
     restoreTerminal();
+    if (const std::exception_ptr e = std::current_exception()) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::bad_alloc&) {
+        static const char text[] = "mcalc: out of memory\n";
+        writeAll(STDERR_FILENO, text, sizeof text - 1);
+        std::_Exit(1);
+      } catch (...) {
+      }
+    }
     std::abort();
   });
   std::atexit(restoreTerminal);
@@ -440,10 +455,11 @@ class TerminalBackend : public Backend {
   bool fits() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
 
   // Takes a new size from the terminal (the resize signal alone reaches curses only when it
-  // reads keys itself).
+  // reads keys itself); an absurd one is passed over, the screen keeps the size it had.
   static void syncSize() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        ws.ws_row <= kMaxTerminalSide && ws.ws_col <= kMaxTerminalSide &&
         (ws.ws_row != LINES || ws.ws_col != COLS))
       resizeterm(ws.ws_row, ws.ws_col);
   }
@@ -619,8 +635,13 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   sigprocmask(SIG_BLOCK, &guarded, &before);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
+    // The description was read before, so what fails here is the memory for the screen.
+    const int error = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "mcalc: unknown terminal type TERM=%s\n", term);
+    if (error == ENOMEM)
+      std::fprintf(stderr, "mcalc: out of memory for the terminal's screen\n");
+    else
+      std::fprintf(stderr, "mcalc: the terminal TERM=%s could not be set up\n", term);
     return nullptr;
   }
   set_term(screen);
@@ -652,6 +673,29 @@ std::string refusal(const char* term) {
   const bool addressable = capability("cup") != nullptr;
   del_curterm(cur_term);
   if (!addressable) return std::string("the terminal TERM=") + term + " cannot address the cursor";
+  // The size curses takes: LINES and COLUMNS where they are set, else the terminal's own.
+  winsize ws{};
+  const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
+  for (const char* name : {"LINES", "COLUMNS"}) {
+    const char* value = std::getenv(name);
+    if (std::string problem = sizeVariableProblem(name, value); !problem.empty()) return problem;
+    const int side = std::string_view(name) == "LINES" ? ws.ws_row : ws.ws_col;
+    if ((value == nullptr || *value == '\0') && sized && side > kMaxTerminalSide)
+      return "the terminal has " + std::to_string(side) + " " +
+             (std::string_view(name) == "LINES" ? "rows" : "columns") + ", more than " +
+             std::to_string(kMaxTerminalSide) + " (set " + name + " to fewer)";
+  }
+  // The first write to the terminal: one that fails (an output opened for reading only, a
+  // terminal gone) would leave the program drawing nothing while its keys act. CAN ends an
+  // escape sequence and otherwise does nothing.
+  if (::write(STDOUT_FILENO, "\x18", 1) != 1) {
+    const int error = errno;
+    const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY)
+      return "cannot write to the terminal: standard output is open for reading only";
+    const char* cause = strerrordesc_np(error);
+    return std::string("cannot write to the terminal: ") + (cause ? cause : "error");
+  }
   return {};
 }
 

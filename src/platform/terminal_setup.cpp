@@ -17,6 +17,21 @@ void setProgramLocale() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+std::string sizeVariableProblem(const char* name, const char* value) {
+  if (value == nullptr || *value == '\0') return {};
+  const std::string_view text(value);
+  long long n = 0;
+  bool number = text.size() <= 9;
+  for (char c : text) {
+    if (c < '0' || c > '9') number = false;
+    if (number) n = n * 10 + (c - '0');
+  }
+  if (number && n >= 1 && n <= kMaxTerminalSide) return {};
+  const std::string_view what = std::string_view(name) == "LINES" ? "rows" : "columns";
+  return std::string(name) + "=" + std::string(text) + " is not a number of " + std::string(what) +
+         " from 1 to " + std::to_string(kMaxTerminalSide);
+}
+
 std::vector<std::string> sizeNotice(int w, int h, bool endAsked) {
   std::vector<std::string> lines;
   if (w <= 0 || h <= 0) return lines;

@@ -51,6 +51,34 @@ TEST(SizeNotice, FitsEveryTerminalAndIsWholeFrom20x5) {
     EXPECT_EQ(platform::sizeNotice(c.w, c.h, c.asked), c.lines) << c.w << "x" << c.h;
 }
 
+// LINES and COLUMNS give the size curses takes: one it could not allocate, or no size at all,
+// is refused with the variable named; an unset or empty one stands for nothing.
+TEST(SizeVariables, AnAbsurdValueIsNamed) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"LINES", nullptr, ""},
+      {"LINES", "", ""},
+      {"LINES", "25", ""},
+      {"COLUMNS", "1", ""},
+      {"COLUMNS", "1000", ""},
+      {"LINES", "100000", "LINES=100000 is not a number of rows from 1 to 1000"},
+      {"COLUMNS", "1001", "COLUMNS=1001 is not a number of columns from 1 to 1000"},
+      {"LINES", "0", "LINES=0 is not a number of rows from 1 to 1000"},
+      {"LINES", "-5", "LINES=-5 is not a number of rows from 1 to 1000"},
+      {"COLUMNS", "80x", "COLUMNS=80x is not a number of columns from 1 to 1000"},
+      {"COLUMNS", "99999999999999999999",
+       "COLUMNS=99999999999999999999 is not a number of "
+       "columns from 1 to 1000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::sizeVariableProblem(c.name, c.value), c.problem)
+        << c.name << "=" << (c.value ? c.value : "(unset)");
+}
+
 // Monochrome: text the program writes in the monochrome grey on black (0x07) looks exactly like
 // the dark panels it lands on, the menu's blue and the result screens' green alike, so no black
 // patch shows; the light bars and dialogs (cyan, grey) are reverse video, and a character in its
