@@ -191,7 +191,9 @@ TEST_F(Disk, PickerWithoutCatalogShowsError3OrTheCause) {
                         {true, "*** ERROR: MAT: not a regular file ***", 10}};
   for (const Case& c : cases) {
     std::remove("MAT");
-    if (c.fifo) ASSERT_EQ(::mkfifo("MAT", 0600), 0);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("MAT", 0600), 0);
+    }
     HeadlessSession s("x");
     EXPECT_EQ(matrix::pickFromCatalog(), "");
     EXPECT_EQ(s.backend().bells(), 1);

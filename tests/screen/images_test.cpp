@@ -1,7 +1,10 @@
 #include "screen/images.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -192,7 +195,7 @@ void useUpFileDescriptors() {
 // time limit, since a FIFO without a writer can block open() for good.
 TEST(Loading, AFileThatDoesNotOpenIsReportedWithItsCause) {
   enum class What { Image, Order, HelpPage };
-  enum class Trouble { Fifo, Directory, Device, NoDescriptor, Missing };
+  enum class Trouble { Fifo, Directory, Device, NoPermission, NoDescriptor, Missing };
   struct Case {
     What what;
     const char* name;
@@ -217,17 +220,45 @@ TEST(Loading, AFileThatDoesNotOpenIsReportedWithItsCause) {
        "*** ERROR: IMPLODE: not a regular file ***"},
       {What::HelpPage, "INFO1", Trouble::NoDescriptor, nullptr,
        "*** ERROR: INFO1: too many open files ***"},
+      {What::Image, "SCREEN4", Trouble::NoPermission,
+       "*** SCREEN FILE (SCREEN4) CANNOT BE OPENED: no read permission ***", nullptr},
+      {What::HelpPage, "INFO8", Trouble::NoPermission, nullptr,
+       "*** ERROR: INFO8: no read permission ***"},
   };
+  // Root reads any file: the no-permission cases then run as the user nobody.
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
     ScratchDir dir;
     writeHelpFiles("");
     std::remove(c.name);
-    if (c.trouble == Trouble::NoDescriptor)
-      ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
-    if (c.trouble == Trouble::Fifo) ASSERT_TRUE(makeSpecial(c.name, Special::Fifo));
-    if (c.trouble == Trouble::Directory) ASSERT_TRUE(makeSpecial(c.name, Special::Directory));
-    if (c.trouble == Trouble::Device) ASSERT_TRUE(makeSpecial(c.name, Special::Device));
-    const int outcome = runInChild([&c] {
+    switch (c.trouble) {
+      case Trouble::Fifo:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Fifo));
+        break;
+      case Trouble::Directory:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Directory));
+        break;
+      case Trouble::Device:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Device));
+        break;
+      case Trouble::NoPermission:
+        ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
+        ASSERT_EQ(::chmod(c.name, 0), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        break;
+      case Trouble::NoDescriptor:
+        ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
+        break;
+      case Trouble::Missing:
+        break;
+    }
+    const int outcome = runInChild([&] {
+      if (c.trouble == Trouble::NoPermission && root) {
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 4;
+      }
       HeadlessSession s("x");
       screen::setConfig(screen::Config{});
       screen::ScreenImage img = filled('r', 0x07);
@@ -252,7 +283,7 @@ TEST(Loading, AFileThatDoesNotOpenIsReportedWithItsCause) {
       return 2;
     });
     EXPECT_EQ(outcome, 0) << c.name << " (1: another end, 2: no box or not the one, 3: keys ran"
-                          << " out, -1: hung)";
+                          << " out, 4: cannot become nobody, -1: hung)";
   }
 }
 

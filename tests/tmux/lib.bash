@@ -17,11 +17,6 @@ WORK=$(mktemp -d)
 cp "$RUN_DIR"/* "$WORK"/
 export ASAN_OPTIONS=detect_leaks=0
 
-# Each check has a tmux server of its own, so that checks run side by side and none sees or
-# ends another's sessions.
-TMUX_SERVER="mcalc-$(basename "$0" .sh)-$$"
-tmux() { command tmux -L "$TMUX_SERVER" "$@"; }
-
 cleanup() {
   tmux kill-server 2>/dev/null
   rm -rf "$WORK"
