@@ -52,8 +52,9 @@ std::string withThousands(std::uint64_t value) {
 
 // Opens `path` only when it is a regular file and runs one of the readers over it.
 template <class List>
-bool readWhole(const std::string& path, List& list, void (*reader)(std::FILE*, List&)) {
-  std::FILE* f = openRegularFile(path);
+bool readWhole(const std::string& path, List& list, void (*reader)(std::FILE*, List&),
+               int* error = nullptr) {
+  std::FILE* f = openRegularFile(path, error);
   if (!f) return false;
   reader(f, list);
   std::fclose(f);
@@ -84,8 +85,8 @@ void readCatalog(std::FILE* f, CatalogList& list) {
   } while (list.count < kCatalogEntries && !atEnd(f));
 }
 
-bool readCatalogFile(const std::string& path, CatalogList& list) {
-  return readWhole(path, list, readCatalog);
+bool readCatalogFile(const std::string& path, CatalogList& list, int* error) {
+  return readWhole(path, list, readCatalog, error);
 }
 
 std::string listedMatrixName(std::string_view line) {

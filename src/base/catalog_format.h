@@ -37,7 +37,9 @@ std::string catalogLine(std::string_view name, int rows, int cols);
 // Reads lines, keeping the first 14 characters of each, until the end of the file or 100
 // entries. At least one line is read: an empty file gives one empty entry.
 void readCatalog(std::FILE* f, CatalogList& list);
-bool readCatalogFile(const std::string& path, CatalogList& list);  // false: no regular file
+// False when `path` does not open as a regular file; `*error`, when given, then says why
+// (openRegularFile).
+bool readCatalogFile(const std::string& path, CatalogList& list, int* error = nullptr);
 
 // The matrix name of one listing line: its first 8 characters when "MAT" occurs within its first
 // 13 (case-sensitive); the empty text for any other line.

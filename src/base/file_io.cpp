@@ -6,24 +6,66 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
+
+#include "platform/pending_file.h"
 
 namespace base {
 
-std::FILE* openRegularFile(const std::string& path) {
+std::FILE* openRegularFile(const std::string& path, int* error) {
+  int ignored = 0;
+  int& why = error != nullptr ? *error : ignored;
+  why = 0;
   // O_NONBLOCK keeps open() from waiting for the writer of a FIFO or for a device.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    why = errno;
+    return nullptr;
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    why = known ? kNotRegularFile : errno;
     ::close(fd);
     return nullptr;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, "rb");
-  if (!f) ::close(fd);
+  if (!f) {
+    why = errno;
+    ::close(fd);
+  }
   return f;
+}
+
+bool isMissingFile(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
+std::string openErrorText(int error) {
+  switch (error) {
+    case kNotRegularFile:
+      return "not a regular file";
+    case EACCES:
+    case EPERM:
+      return "no read permission";
+    case EMFILE:
+    case ENFILE:
+      return "too many open files";
+    case ENOMEM:
+      return "out of memory";
+    case ENOENT:
+    case ENOTDIR:
+      return "not found";
+    default: {
+      // The system's text, in English whatever the locale.
+      const char* text = ::strerrordesc_np(error);
+      std::string cause = text != nullptr ? text : "error " + std::to_string(error);
+      if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z') cause[0] += 'a' - 'A';
+      return cause;
+    }
+  }
 }
 
 namespace {
@@ -61,10 +103,9 @@ bool replaceFile(const std::string& path, std::string_view bytes) {
   if (exists && !mayReplace(path, st)) return false;
   // The temporary file lives in the target's directory so that rename() stays on one file
   // system and is atomic.
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  // A signal that ends the program meanwhile removes it (platform/pending_file.h).
+  std::string name = path + ".XXXXXX";
+  const int fd = platform::createPendingFile(name);
   if (fd < 0) return false;
   // Keep the permissions of an existing file; a new one gets the usual 0666 & ~umask.
   if (exists) {
@@ -76,8 +117,9 @@ bool replaceFile(const std::string& path, std::string_view bytes) {
   }
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(name.data(), path.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
+  if (ok) ok = ::rename(name.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(name.c_str());
+  platform::releasePendingFile();
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/catalog_format.h"
+#include "base/file_io.h"
 #include "base/matrix_file.h"
 #include "matrix/internal.h"
 #include "platform/keys.h"
@@ -97,9 +98,14 @@ struct AskedName {
 std::string pickFromCatalog() {
   // Some 100 short strings: allocated for the picker's run only, like every screen's buffers.
   auto list = std::make_unique<base::CatalogList>();
-  if (!base::readCatalogFile("MAT", *list)) {
+  int error = 0;
+  if (!base::readCatalogFile("MAT", *list, &error)) {
+    // Missing is "File not found (MAT)"; a MAT that is there but does not open says why.
     bool failed = false;
-    screen::showError(3, 1, failed);
+    if (base::isMissingFile(error))
+      screen::showError(3, 1, failed);
+    else
+      screen::showStatusMessage("*** ERROR: MAT: " + base::openErrorText(error) + " ***", 1);
     return {};
   }
   drawPickerFrame();

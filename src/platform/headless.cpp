@@ -72,7 +72,8 @@ void HeadlessBackend::addBytes(std::string_view bytes) {
   decoder_.feed(bytes, decoded);
   decoder_.pause(decoded);
   for (const Key& k : decoded) {
-    if (k.isChar(KeyDecoder::kCtrlZ)) continue;  // no terminal to give back: it does nothing
+    // No terminal to give back and never too small: Ctrl+Z and Ctrl+C do nothing.
+    if (k.isChar(KeyDecoder::kCtrlZ) || k.isChar(KeyDecoder::kCtrlC)) continue;
     if (k.extended) keys_.push_back(0);
     keys_.push_back(k.code);
   }

@@ -1,8 +1,10 @@
 // Byte-to-key decoding. The terminal's own sequences (its description and the common fallbacks)
 // are matched first; any other escape sequence is recognised by the shape ECMA-48 gives it (CSI
 // and SS3 parameters up to a final byte, strings up to BEL or ST, intermediates up to a final)
-// and consumed whole, so its digits and letters never reach the program as keys. A byte that
-// cannot continue what was begun ends it and is read again on its own: the next key always works.
+// and consumed whole, so its digits and letters never reach the program as keys; so are the SGR
+// and urxvt mouse reports and the focus reports. The X10 mouse report, three raw bytes after
+// Esc [ M, is consumed by its own length. A byte that cannot continue what was begun ends it and
+// is read again on its own: the next key always works.
 #include "platform/key_decoder.h"
 
 #include <cstring>
@@ -72,6 +74,25 @@ Scan scanString(std::string_view s, bool narrow) {
   return {Shape::Unfinished};
 }
 
+// The X10 mouse report of a terminal left in a mouse mode: Esc [ M and three values, each sent
+// as one byte (32 + value, 0 past the largest) or, in the UTF-8 encoding of the report, as a
+// two-byte character for values past 95. Its payload bytes are not characters: only an Esc,
+// which no payload byte can be, ends the report early.
+Scan scanX10Mouse(std::string_view s, bool narrow) {
+  auto at = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+  std::size_t i = 3;
+  for (int value = 0; value < 3; ++value) {
+    if (i == s.size()) return {Shape::Unfinished};
+    if (at(i) == kEscByte) return {Shape::Broken, i};
+    if (!narrow && in(at(i), 0xC2, 0xDF)) {
+      if (i + 1 == s.size()) return {Shape::Unfinished};
+      if (in(at(i + 1), 0x80, 0xBF)) ++i;
+    }
+    ++i;
+  }
+  return {Shape::Complete, i};
+}
+
 bool startsString(std::uint8_t b) {
   return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_';
 }
@@ -81,6 +102,7 @@ Scan scanSequence(std::string_view s, bool narrow) {
   if (x == '[') {
     // The linux console's F1-F5: Esc [ [ and one letter.
     if (s.size() >= 3 && s[2] == '[') return s.size() >= 4 ? Scan{Shape::Complete, 4} : Scan{};
+    if (s.size() >= 3 && s[2] == 'M') return scanX10Mouse(s, narrow);
     return scanControl(s, 2);
   }
   if (x == 'O') return scanControl(s, 2);  // SS3, with the parameters some terminals add
@@ -220,8 +242,9 @@ void KeyDecoder::ground(std::uint8_t byte, std::vector<Key>& out) {
   if (byte == 0) return;  // Ctrl+@ is no key: a 0 would start an extended key
   if (byte == 10 || byte == 13) return out.push_back(plain(keys::kEnter));
   if (byte == 127 || byte == 8) return out.push_back(plain(keys::kBackspace));
-  if (byte == kCtrlZ) return out.push_back(plain(byte));  // the terminal suspends the program
-  // Any other control byte (Ctrl+C, Ctrl+S, Tab ...) shows nothing and the program reads none:
+  // The terminal backend suspends the program on Ctrl+Z and may end it on Ctrl+C.
+  if (byte == kCtrlZ || byte == kCtrlC) return out.push_back(plain(byte));
+  // Any other control byte (Ctrl+S, Tab ...) shows nothing and the program reads none:
   // as a key it would only put an odd glyph into a typed name or order.
   if (byte < 0x20) return;
   if (byte < 0x80) return out.push_back(plain(byte));

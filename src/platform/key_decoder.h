@@ -40,9 +40,11 @@ class KeyDecoder {
   // that character, and whatever else is unfinished (a cut sequence or character) is dropped.
   void pause(std::vector<Key>& out);
 
-  // Ctrl+Z, the one control byte besides Enter, Backspace and Esc that gives a key: the terminal
-  // backend suspends the program on it.
+  // The two control bytes besides Enter, Backspace and Esc that give a key, for the terminal
+  // backend alone: it suspends the program on Ctrl+Z, and on Ctrl+C it ends the program from
+  // the notice of a terminal too small to use (elsewhere it drops it).
   static constexpr int kCtrlZ = 26;
+  static constexpr int kCtrlC = 3;
 
   // Longest sequence kept whole; longer ones (strings, runaway parameters) are skipped to their
   // end without being kept.

@@ -18,6 +18,15 @@ namespace platform {
 // target is opened (a command started) only when something is printed.
 std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer);
 
+// The largest terminal side, in rows or in columns, the program takes: curses keeps several
+// cells for every cell of the terminal, so an absurd size would only exhaust the memory.
+constexpr int kMaxTerminalSide = 1000;
+
+// Why the environment variable `name` (LINES or COLUMNS) cannot give the terminal's size: empty
+// when it is unset, empty or a whole number from 1 to kMaxTerminalSide; else a text such as
+// "LINES=abc is not a number of rows from 1 to 1000".
+std::string sizeVariableProblem(const char* name, const char* value);
+
 // The locale of the program: the character set from the environment (how the terminal's bytes
 // and glyphs are encoded), numbers always in the C locale (a decimal point, whatever the user's
 // locale writes), so that what the program writes and reads never depends on it.
@@ -46,8 +55,9 @@ std::uint8_t monoAttribute(std::uint8_t attr);
 char lineDrawingLetter(std::uint8_t ch);
 
 // The notice of a terminal smaller than 80x25, "needs 80x25, now WxH", as the lines that show it
-// in a terminal of w columns and h rows: one line where it fits, else two; never more lines than
-// h nor a line wider than w.
-std::vector<std::string> sizeNotice(int w, int h);
+// in a terminal of w columns and h rows: one line where it fits, else two, and below them, where
+// a row is left, the way out (F5 then y, or Ctrl+C), or once F5 was pressed the question whether
+// to end; never more lines than h nor a line wider than w.
+std::vector<std::string> sizeNotice(int w, int h, bool endAsked = false);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // the sequences its description does not know into Esc and characters. KeyDecoder takes the
 // bytes; this file only says when the input paused, and holds the keys back while the terminal
 // is too small to show what they would act on.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
@@ -28,13 +29,16 @@
 #include <cwchar>
 #include <deque>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
+#include "platform/pending_file.h"
 #include "platform/terminal.h"
 
 #define NCURSES_WIDECHAR 1
@@ -50,10 +54,10 @@ std::atomic<bool> terminalActive{false};
 char clearText[64];
 std::size_t clearLength = 0;
 
-void writeAll(const char* text, std::size_t length) {
+void writeAll(int fd, const char* text, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
-    const ssize_t n = ::write(STDOUT_FILENO, text + done, length - done);
+    const ssize_t n = ::write(fd, text + done, length - done);
     if (n > 0)
       done += static_cast<std::size_t>(n);
     else if (n < 0 && errno == EINTR)
@@ -66,7 +70,7 @@ void writeAll(const char* text, std::size_t length) {
 // Ends curses mode: the terminal's own modes, screen and cursor come back.
 void leaveScreen() {
   endwin();
-  writeAll(clearText, clearLength);
+  writeAll(STDOUT_FILENO, clearText, clearLength);
 }
 
 void restoreTerminal() {
@@ -97,7 +101,7 @@ struct sigaction previousAction[NSIG];
 void restoreTerminalFromSignal() {
   bool expected = true;
   if (!terminalActive.compare_exchange_strong(expected, false)) return;
-  writeAll(restoreText, restoreLength);
+  writeAll(STDOUT_FILENO, restoreText, restoreLength);
   for (const SavedModes& m : savedModes)
     if (m.saved) tcsetattr(m.fd, TCSANOW, &m.modes);
 }
@@ -106,12 +110,13 @@ bool isFault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
 }
 
-// Restores the terminal, then hands the signal to the action that was there before (the
-// default one, or a sanitizer's report). A fault raised by the processor recurs when the
-// handler returns and so reaches that action with its own details; any other signal is raised
-// again and delivered as soon as the handler returns.
+// Removes a save's pending temporary file and restores the terminal, then hands the signal to
+// the action that was there before (the default one, or a sanitizer's report). A fault raised
+// by the processor recurs when the handler returns and so reaches that action with its own
+// details; any other signal is raised again and delivered as soon as the handler returns.
 void onFatalSignal(int sig, siginfo_t* info, void*) {
   const int savedErrno = errno;
+  removePendingFile();
   restoreTerminalFromSignal();
   stopPrintCommandsNow();
   sigaction(sig, &previousAction[sig], nullptr);
@@ -124,9 +129,6 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
 // the crash signals a sanitizer's handler is kept. Installed before curses starts, so that
 // curses does not put handlers of its own on SIGINT and SIGTERM.
 void installGuards() {
-  static const int ending[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
-                               SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM,
-                               SIGSYS,  SIGTRAP, SIGIO,   SIGPWR,  SIGSTKFLT};
   static const int crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
   struct sigaction sa {};
   sa.sa_sigaction = onFatalSignal;
@@ -141,8 +143,7 @@ void installGuards() {
     previousAction[sig] = old;
     sigaction(sig, &sa, nullptr);
   };
-  for (int sig : ending) guard(sig, false);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) guard(sig, false);
+  forEachEndingSignal([&guard](int sig) { guard(sig, false); });
   for (int sig : crashes) guard(sig, true);
   // A write to a printer command that has ended, or beyond the file-size limit, fails and is
   // reported instead of ending the program.
@@ -153,8 +154,20 @@ void installGuards() {
   sigemptyset(&cont.sa_mask);
   cont.sa_flags = SA_RESTART;  // a key wait (poll) still wakes up, to redraw at once
   sigaction(SIGCONT, &cont, nullptr);
+  // An allocation that fails (a start-up under a low memory limit) says so, after the terminal
+  // is restored, and ends with 1; any other exception that escapes aborts.
   std::set_terminate([] {
     restoreTerminal();
+    if (const std::exception_ptr e = std::current_exception()) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::bad_alloc&) {
+        static const char text[] = "mcalc: out of memory\n";
+        writeAll(STDERR_FILENO, text, sizeof text - 1);
+        std::_Exit(1);
+      } catch (...) {
+      }
+    }
     std::abort();
   });
   std::atexit(restoreTerminal);
@@ -263,7 +276,7 @@ class TerminalBackend : public Backend {
     }
     if (h < kScreenRows || w < kScreenCols) {
       erase();
-      const std::vector<std::string> lines = sizeNotice(w, h);
+      const std::vector<std::string> lines = sizeNotice(w, h, endAsked_);
       const int top = (h - static_cast<int>(lines.size())) / 2;
       for (std::size_t i = 0; i < lines.size(); ++i)
         mvaddnstr(top + static_cast<int>(i), (w - static_cast<int>(lines[i].size())) / 2,
@@ -272,6 +285,7 @@ class TerminalBackend : public Backend {
       shadowValid_ = false;
       return;
     }
+    endAsked_ = false;  // the notice is gone, and with it its question
     if (!shadowValid_) {
       erase();
       shadow_.fill(0xFF);
@@ -290,7 +304,7 @@ class TerminalBackend : public Backend {
   }
 
   // Keys typed while the terminal is too small wait until it is large enough again: they would
-  // act on a screen the user cannot see.
+  // act on a screen the user cannot see. Only the notice's own keys act at once (noticeKey).
   int readKey() override {
     for (;;) {
       followSize();
@@ -310,11 +324,24 @@ class TerminalBackend : public Backend {
 
   // A paced transition or the title's pauses read no key: a terminal that went away meanwhile
   // (the window closed with SIGHUP ignored) is noticed here, so the program does not play on
-  // for seconds on a dead terminal.
+  // for seconds on a dead terminal. While the size notice shows, the input is read all the
+  // same, so that its keys end the program at once, not after the title's eight seconds.
   void pause(int milliseconds) override {
     pollfd in{STDIN_FILENO, POLLIN, 0};
     if (::poll(&in, 1, 0) > 0 && (in.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) inputClosed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      followSize();
+      if (fits()) {
+        std::this_thread::sleep_until(end);
+        return;
+      }
+      const auto left = end - Clock::now();
+      if (left <= Clock::duration::zero()) return;
+      const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+      readInput(static_cast<int>(std::min<long long>(waitMs, kIdleWakeMs)));
+    }
   }
 
   std::uint32_t timeOfDayMs() override {
@@ -437,10 +464,11 @@ class TerminalBackend : public Backend {
   bool fits() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
 
   // Takes a new size from the terminal (the resize signal alone reaches curses only when it
-  // reads keys itself).
+  // reads keys itself); an absurd one is passed over, the screen keeps the size it had.
   static void syncSize() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        ws.ws_row <= kMaxTerminalSide && ws.ws_col <= kMaxTerminalSide &&
         (ws.ws_row != LINES || ws.ws_col != COLS))
       resizeterm(ws.ws_row, ws.ws_col);
   }
@@ -519,9 +547,29 @@ class TerminalBackend : public Backend {
         suspend();
         continue;
       }
+      if (!fits() && noticeKey(k)) continue;
+      if (k.isChar(KeyDecoder::kCtrlC)) continue;
       if (k.extended) queue_.push_back(0);
       queue_.push_back(k.code);
     }
+  }
+
+  // The size notice is the one screen of a terminal that never grows (a fixed 80x24 console, a
+  // line that reports no size): F5 and then y end the program from it, as from every screen, and
+  // so does Ctrl+C. After F5 it asks, y or Y ends and n or N takes the question back; any other
+  // key then does nothing. True when the key was the notice's; every other key is held.
+  bool noticeKey(const Key& k) {
+    const bool wasAsked = endAsked_;
+    if (k.isChar(KeyDecoder::kCtrlC) || (endAsked_ && (k.isChar('y') || k.isChar('Y'))))
+      TerminalBackend::endProcess(0, {}, {});
+    if (k.isScan(keys::kF5))
+      endAsked_ = true;
+    else if (!endAsked_)
+      return false;
+    else if (k.isChar('n') || k.isChar('N'))
+      endAsked_ = false;
+    if (endAsked_ != wasAsked) present(last_, cursorCol_, cursorRow_);
+    return true;
   }
 
   [[noreturn]] void inputClosed() {
@@ -566,6 +614,7 @@ class TerminalBackend : public Backend {
   bool coloursShown_ = false;
   bool colours16_ = false;
   bool mono_ = false;
+  bool endAsked_ = false;  // F5 was pressed on the size notice: it asks whether to end
   std::array<wchar_t, 256> narrowWide_{};
   std::array<chtype, 256> narrowGlyph_{};
   bool shadowValid_ = true;
@@ -595,8 +644,13 @@ std::unique_ptr<Backend> startTerminal(const PrinterTarget& printer) {
   sigprocmask(SIG_BLOCK, &guarded, &before);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
+    // The description was read before, so what fails here is the memory for the screen.
+    const int error = errno;
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    std::fprintf(stderr, "mcalc: unknown terminal type TERM=%s\n", term);
+    if (error == ENOMEM)
+      std::fprintf(stderr, "mcalc: out of memory for the terminal's screen\n");
+    else
+      std::fprintf(stderr, "mcalc: the terminal TERM=%s could not be set up\n", term);
     return nullptr;
   }
   set_term(screen);
@@ -628,6 +682,29 @@ std::string refusal(const char* term) {
   const bool addressable = capability("cup") != nullptr;
   del_curterm(cur_term);
   if (!addressable) return std::string("the terminal TERM=") + term + " cannot address the cursor";
+  // The size curses takes: LINES and COLUMNS where they are set, else the terminal's own.
+  winsize ws{};
+  const bool sized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0;
+  for (const char* name : {"LINES", "COLUMNS"}) {
+    const char* value = std::getenv(name);
+    if (std::string problem = sizeVariableProblem(name, value); !problem.empty()) return problem;
+    const int side = std::string_view(name) == "LINES" ? ws.ws_row : ws.ws_col;
+    if ((value == nullptr || *value == '\0') && sized && side > kMaxTerminalSide)
+      return "the terminal has " + std::to_string(side) + " " +
+             (std::string_view(name) == "LINES" ? "rows" : "columns") + ", more than " +
+             std::to_string(kMaxTerminalSide) + " (set " + name + " to fewer)";
+  }
+  // The first write to the terminal: one that fails (an output opened for reading only, a
+  // terminal gone) would leave the program drawing nothing while its keys act. CAN ends an
+  // escape sequence and otherwise does nothing.
+  if (::write(STDOUT_FILENO, "\x18", 1) != 1) {
+    const int error = errno;
+    const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode >= 0 && (mode & O_ACCMODE) == O_RDONLY)
+      return "cannot write to the terminal: standard output is open for reading only";
+    const char* cause = strerrordesc_np(error);
+    return std::string("cannot write to the terminal: ") + (cause ? cause : "error");
+  }
   return {};
 }
 

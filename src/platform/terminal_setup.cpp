@@ -3,6 +3,8 @@
 // drawn without colours or without UTF-8.
 #include <clocale>
 #include <initializer_list>
+#include <span>
+#include <string_view>
 
 #include "platform/terminal.h"
 
@@ -15,7 +17,22 @@ void setProgramLocale() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-std::vector<std::string> sizeNotice(int w, int h) {
+std::string sizeVariableProblem(const char* name, const char* value) {
+  if (value == nullptr || *value == '\0') return {};
+  const std::string_view text(value);
+  long long n = 0;
+  bool number = text.size() <= 9;
+  for (char c : text) {
+    if (c < '0' || c > '9') number = false;
+    if (number) n = n * 10 + (c - '0');
+  }
+  if (number && n >= 1 && n <= kMaxTerminalSide) return {};
+  const std::string_view what = std::string_view(name) == "LINES" ? "rows" : "columns";
+  return std::string(name) + "=" + std::string(text) + " is not a number of " + std::string(what) +
+         " from 1 to " + std::to_string(kMaxTerminalSide);
+}
+
+std::vector<std::string> sizeNotice(int w, int h, bool endAsked) {
   std::vector<std::string> lines;
   if (w <= 0 || h <= 0) return lines;
   const std::string need = "needs 80x25,";
@@ -26,6 +43,23 @@ std::vector<std::string> sizeNotice(int w, int h) {
     lines = {need, now};
   else
     lines.push_back(need);
+  // A terminal that never grows (a fixed console, a line that reports no size) must still let
+  // the user out: the way out in the longest form that fits, on a line of its own.
+  if (lines.size() < static_cast<std::size_t>(h)) {
+    static constexpr std::string_view ends[] = {"F5 then y, or Ctrl+C, ends mcalc",
+                                                "F5 y or Ctrl+C: end", "F5 y: end"};
+    static constexpr std::string_view asks[] = {"End mcalc? (y/n)", "End? y/n"};
+    const std::span<const std::string_view> forms = endAsked
+                                                        ? std::span<const std::string_view>(asks)
+                                                        : std::span<const std::string_view>(ends);
+    std::string_view hint = forms.back();
+    for (std::string_view form : forms)
+      if (form.size() <= static_cast<std::size_t>(w)) {
+        hint = form;
+        break;
+      }
+    lines.emplace_back(hint);
+  }
   for (std::string& line : lines)
     if (line.size() > static_cast<std::size_t>(w)) line.resize(static_cast<std::size_t>(w));
   return lines;

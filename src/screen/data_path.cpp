@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 
 #include "base/file_io.h"
@@ -47,18 +48,22 @@ const std::string& dataDirectory() {
   return dir;
 }
 
-std::FILE* openDataFile(const std::string& name, const std::string& dataDir, std::string& opened) {
+std::FILE* openDataFile(const std::string& name, const std::string& dataDir, std::string& opened,
+                        int* error) {
   opened = name;
-  if (std::FILE* f = base::openRegularFile(name)) return f;
-  if (dataDir.empty()) return nullptr;
-  const std::string path = dataDir + "/" + name;
-  std::FILE* f = base::openRegularFile(path);
-  if (f) opened = path;
+  int here = 0, there = ENOENT;
+  std::FILE* f = base::openRegularFile(name, &here);
+  if (!f && !dataDir.empty()) {
+    const std::string path = dataDir + "/" + name;
+    f = base::openRegularFile(path, &there);
+    if (f) opened = path;
+  }
+  if (error != nullptr) *error = f ? 0 : (base::isMissingFile(here) ? there : here);
   return f;
 }
 
-std::FILE* openDataFile(const std::string& name, std::string& opened) {
-  return openDataFile(name, dataDirectory(), opened);
+std::FILE* openDataFile(const std::string& name, std::string& opened, int* error) {
+  return openDataFile(name, dataDirectory(), opened, error);
 }
 
 }  // namespace screen

@@ -18,7 +18,11 @@ const std::string& dataDirectory();
 // Opens the data file `name` for binary reading: `name` in the current directory when it is a
 // regular file there, else `dataDir`/`name` when that one is. nullptr when neither is (missing,
 // unreadable, FIFO, device, directory); `opened` then is `name`, otherwise the path that opened.
-std::FILE* openDataFile(const std::string& name, const std::string& dataDir, std::string& opened);
-std::FILE* openDataFile(const std::string& name, std::string& opened);  // in dataDirectory()
+// `*error`, when given, is 0 or why it did not open (base::openRegularFile): why the current
+// directory's file did not, when one is there, else why the data directory's did not.
+std::FILE* openDataFile(const std::string& name, const std::string& dataDir, std::string& opened,
+                        int* error = nullptr);
+// In dataDirectory().
+std::FILE* openDataFile(const std::string& name, std::string& opened, int* error = nullptr);
 
 }  // namespace screen

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/file_io.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/config.h"
 #include "screen/data_path.h"
+#include "screen/dialogs.h"
 
 namespace screen {
 namespace {
@@ -19,26 +22,56 @@ namespace {
 constexpr int kStepMs = 5;
 
 // Reads the first 4000 bytes of a data file, from the current directory or else the installed
-// data directory. A file that opens in neither as a regular file (missing, unreadable, or a
-// FIFO, device or directory of that name) ends the program with the message the user sees on
-// the console; a short one is a damaged file. Returns the path that was read, for the reports.
-std::string loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
-  std::string path;
-  std::FILE* f = openDataFile(name, path);
-  if (!f) {
-    std::string line = std::string(1, '\a') + "*** " + kind + " FILE (" + name + ") NOT FOUND ***";
-    platform::lineEnd();
-    platform::writeLine(line);
-    platform::lineEnd();
-    platform::endProgram(0, "\n" + line + "\n\n");
-  }
+// data directory, and gives the path that was read, for the reports. False when it opens in
+// neither as a regular file, with `error` saying why (base::openRegularFile); a short one is a
+// damaged file.
+bool readRecord(const char* name, std::uint8_t* dest, std::string& path, int& error) {
+  std::FILE* f = openDataFile(name, path, &error);
+  if (!f) return false;
   std::size_t got = std::fread(dest, 1, platform::kScreenBytes, f);
   std::fclose(f);
   if (got < static_cast<std::size_t>(platform::kScreenBytes))
     platform::runtimeError(
         platform::kDiskReadError,
         path + ": damaged file, holds " + std::to_string(got) + " bytes, 4000 are read");
+  return true;
+}
+
+// A file that does not open ends the program with the message the user sees on the console:
+// NOT FOUND when it is missing, else the cause (no read permission, no descriptor left, a FIFO
+// or a directory of that name).
+[[noreturn]] void endForUnopenedFile(const char* name, const char* kind, int error) {
+  const std::string what = base::isMissingFile(error)
+                               ? std::string("NOT FOUND")
+                               : "CANNOT BE OPENED: " + base::openErrorText(error);
+  const std::string line =
+      std::string(1, '\a') + "*** " + kind + " FILE (" + name + ") " + what + " ***";
+  platform::lineEnd();
+  platform::writeLine(line);
+  platform::lineEnd();
+  platform::endProgram(0, "\n" + line + "\n\n");
+}
+
+std::string loadRecord(const char* name, std::uint8_t* dest, const char* kind) {
+  std::string path;
+  int error = 0;
+  if (!readRecord(name, dest, path, error)) endForUnopenedFile(name, kind, error);
   return path;
+}
+
+using OrderRecord = std::array<std::uint8_t, platform::kScreenBytes>;
+
+// Every entry is checked here, so that a damaged order stops the program when it is read and
+// not when a transition (the End dissolve, after a whole session) reaches the bad entry.
+void decodeOrder(const OrderRecord& raw, const std::string& path, CellOrder& order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int k = raw[2 * i] | (raw[2 * i + 1] << 8);
+    if (k < 1 || k > 2000)
+      platform::runtimeError(platform::kRangeError, path + ": damaged file, entry " +
+                                                        std::to_string(i + 1) + " is " +
+                                                        std::to_string(k) + ", outside 1..2000");
+    order[i] = static_cast<std::uint16_t>(k);
+  }
 }
 
 void copyCell(const ScreenImage& image, int cell) {
@@ -67,19 +100,9 @@ void loadScreenImage(const char* name, ScreenImage& image) {
   loadRecord(name, image.data(), "SCREEN");
 }
 
-// Every entry is checked here, so that a damaged order stops the program when it is read and
-// not when a transition (the End dissolve, after a whole session) reaches the bad entry.
 void loadCellOrder(const char* name, CellOrder& order) {
-  std::array<std::uint8_t, platform::kScreenBytes> raw{};
-  const std::string path = loadRecord(name, raw.data(), "INDICES");
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const int k = raw[2 * i] | (raw[2 * i + 1] << 8);
-    if (k < 1 || k > 2000)
-      platform::runtimeError(platform::kRangeError, path + ": damaged file, entry " +
-                                                        std::to_string(i + 1) + " is " +
-                                                        std::to_string(k) + ", outside 1..2000");
-    order[i] = static_cast<std::uint16_t>(k);
-  }
+  OrderRecord raw{};
+  decodeOrder(raw, loadRecord(name, raw.data(), "INDICES"), order);
 }
 
 void showImage(const ScreenImage& image) {
@@ -145,12 +168,33 @@ void showHelpPages(const ScreenImage& returnTo) {
   auto pages = std::make_unique<std::array<ScreenImage, kPages>>();
   auto explode = std::make_unique<CellOrder>();
   auto implode = std::make_unique<CellOrder>();
-  for (int page = 1; page <= kPages; ++page) {
-    std::string name = "INFO" + std::to_string(page) + (config().colourFlag ? "" : ".SCR");
-    loadScreenImage(name.c_str(), (*pages)[static_cast<std::size_t>(page - 1)]);
+  auto orders = std::make_unique<std::array<OrderRecord, 2>>();
+  struct File {
+    std::string name;
+    std::uint8_t* dest;
+    const char* kind;
+    std::string path;
+  };
+  std::vector<File> files;
+  for (int page = 1; page <= kPages; ++page)
+    files.push_back({"INFO" + std::to_string(page) + (config().colourFlag ? "" : ".SCR"),
+                     (*pages)[static_cast<std::size_t>(page - 1)].data(),
+                     "SCREEN",
+                     {}});
+  files.push_back({"EXPLODE", (*orders)[0].data(), "INDICES", {}});
+  files.push_back({"IMPLODE", (*orders)[1].data(), "INDICES", {}});
+  // A missing file ends the program as at start-up; one that is there but does not open (no
+  // read permission, no descriptor left) is a trouble of the moment: an error box names it and
+  // the cause, and the session goes on.
+  for (File& file : files) {
+    int error = 0;
+    if (readRecord(file.name.c_str(), file.dest, file.path, error)) continue;
+    if (base::isMissingFile(error)) endForUnopenedFile(file.name.c_str(), file.kind, error);
+    showStatusMessage("*** ERROR: " + file.name + ": " + base::openErrorText(error) + " ***", 1);
+    return;
   }
-  loadCellOrder("EXPLODE", *explode);
-  loadCellOrder("IMPLODE", *implode);
+  decodeOrder((*orders)[0], files[kPages].path, *explode);
+  decodeOrder((*orders)[1], files[kPages + 1].path, *implode);
   int page = 1;
   revealInOrder((*pages)[0], *explode);
   for (;;) {

@@ -17,7 +17,8 @@ using CellOrder = std::array<std::uint16_t, 2000>;  // cell numbers 1..2000, fir
 
 // Read the first 4000 bytes of a data file, found in the current directory or else in the
 // installed data directory (screen/data_path.h). A file that opens in neither ends the
-// program with the missing-file message and exit code 0; a shorter file, or an order with an
+// program with exit code 0 and a message: NOT FOUND for a missing file, else the cause (no read
+// permission, no descriptor left, not a regular file); a shorter file, or an order with an
 // entry outside 1..2000, is a damaged file and stops it with a run-time error report.
 void loadScreenImage(const char* name, ScreenImage& image);
 void loadCellOrder(const char* name, CellOrder& order);
@@ -42,7 +43,9 @@ void shadeBlocks(std::uint8_t ch);
 // Window := whole screen, light grey on black, cleared.
 void clearFullScreen();
 
-// The help viewer: pages INFO1..INFO13 (".SCR" names without colour), Left/Right, Esc.
+// The help viewer: pages INFO1..INFO13 (".SCR" names without colour), Left/Right, Esc. A page
+// or order that is there but does not open shows an error box (layout 1) naming it and the
+// cause, and returns with the screen as it was; a missing one ends the program.
 void showHelpPages(const ScreenImage& returnTo);
 
 }  // namespace screen

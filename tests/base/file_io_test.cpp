@@ -3,10 +3,15 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,11 +49,24 @@ TEST_F(FileIo, OnlyRegularFilesOpen) {
   char buf[4] = {};
   EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);  // the stream blocks normally once open
   std::fclose(f);
-  // A FIFO without a writer would block a plain open for good.
-  EXPECT_EQ(base::openRegularFile(path("fifo")), nullptr);
-  EXPECT_EQ(base::openRegularFile(path("dir")), nullptr);
-  EXPECT_EQ(base::openRegularFile("/dev/null"), nullptr);
-  EXPECT_EQ(base::openRegularFile(path("missing")), nullptr);
+  // A FIFO without a writer would block a plain open for good. Each failure says why.
+  struct Case {
+    std::string path;
+    bool missing;
+    const char* cause;
+  };
+  const Case cases[] = {{path("fifo"), false, "not a regular file"},
+                        {path("dir"), false, "not a regular file"},
+                        {"/dev/null", false, "not a regular file"},
+                        {path("missing"), true, "not found"},
+                        {path("plain/below"), true, "not found"}};
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_EQ(base::openRegularFile(c.path, &error), nullptr) << c.path;
+    EXPECT_EQ(base::isMissingFile(error), c.missing) << c.path;
+    EXPECT_EQ(base::openErrorText(error), c.cause) << c.path;
+  }
+  EXPECT_EQ(base::openErrorText(EIO), "input/output error");  // the system's text, in English
 }
 
 TEST_F(FileIo, ReplaceWritesNewContentsAndLeavesNoTemporary) {
@@ -162,6 +180,41 @@ TEST_F(FileIo, ReplacesOnlyWhatThisUserMayWrite) {
     EXPECT_EQ(contents(path(c->name)), c->replaced ? "new" : "old") << c->name;
   EXPECT_TRUE(fs::is_symlink(path("PASSWD.MAT")));
   EXPECT_EQ(entries(), run.size() + 1);  // no temporary file left
+}
+
+// A signal that ends the program in the middle of a save (its write, its fsync) leaves the old
+// file or the new one, and no temporary beside it. A child saves over and over, a timer sends
+// the signal a few milliseconds in: almost always while a temporary file exists.
+TEST_F(FileIo, ASignalDuringAReplaceLeavesNoTemporary) {
+  const std::string p = path("NAME.MAT");
+  const std::string big(8 << 20, 'n');
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGALRM, SIGRTMIN + 1}) {
+    std::ofstream(p, std::ios::trunc) << "old";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      sigevent ev{};
+      ev.sigev_notify = SIGEV_SIGNAL;
+      ev.sigev_signo = sig;
+      timer_t timer{};
+      itimerspec at{};
+      at.it_value.tv_nsec = 3'000'000;
+      if (::timer_create(CLOCK_MONOTONIC, &ev, &timer) != 0) ::_exit(2);
+      ::timer_settime(timer, 0, &at, nullptr);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < end) base::replaceFile(p, big);
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << ", status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(entries(), 1u) << "signal " << sig << " left a temporary file";
+    const std::string now = contents(p);
+    EXPECT_TRUE(now == "old" || now == big) << "signal " << sig;
+  }
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ TEST(Disk, PickerOnALongAndHostileCatalog) {
   fs::create_directory("MAT");
   const McalcRun d = runMcalc({}, "x2*<Enter><mark>x<mark><Esc><mark>x<mark><F5>y");
   EXPECT_EQ(d.outcome, "0");
-  EXPECT_TRUE(holds(d, 0, "*** ERROR: File not found (MAT) ***")) << d.marks.at(0);
+  EXPECT_TRUE(holds(d, 0, "*** ERROR: MAT: not a regular file ***")) << d.marks.at(0);
   EXPECT_TRUE(holds(d, 1, " Matrix name? ")) << d.marks.at(1);
   EXPECT_TRUE(holds(d, 2, kReadingError)) << "Esc is the name, and no file";
   EXPECT_TRUE(holds(d, 3, kDialog));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -178,13 +179,27 @@ TEST_F(Disk, PickerInMonochromeMarksTheSelection) {
   platform::setColourEnabled(true);
 }
 
-TEST_F(Disk, PickerWithoutCatalogShowsError3) {
-  ::mkfifo("MAT", 0600);  // a FIFO is no catalog: refused at once, never waited on
-  HeadlessSession s("x");
-  EXPECT_EQ(matrix::pickFromCatalog(), "");
-  EXPECT_EQ(s.backend().bells(), 1);
-  EXPECT_EQ(cells(s, 22, 11, 58).find("*** ERROR: File not found (MAT) ***"), 11u);
-  EXPECT_EQ(s.backend().keysLeft(), 0u);
+// Without a catalog the picker shows error 3; a MAT that is there but does not open (a FIFO,
+// refused at once and never waited on) names the cause.
+TEST_F(Disk, PickerWithoutCatalogShowsError3OrTheCause) {
+  struct Case {
+    bool fifo;
+    const char* box;
+    std::size_t at;
+  };
+  const Case cases[] = {{false, "*** ERROR: File not found (MAT) ***", 11},
+                        {true, "*** ERROR: MAT: not a regular file ***", 10}};
+  for (const Case& c : cases) {
+    std::remove("MAT");
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("MAT", 0600), 0);
+    }
+    HeadlessSession s("x");
+    EXPECT_EQ(matrix::pickFromCatalog(), "");
+    EXPECT_EQ(s.backend().bells(), 1);
+    EXPECT_EQ(cells(s, 22, 11, 58).find(c.box), c.at) << c.box;
+    EXPECT_EQ(s.backend().keysLeft(), 0u);
+  }
 }
 
 TEST_F(Disk, LoadByNameCutsAtThePoint) {

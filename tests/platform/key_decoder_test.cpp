@@ -101,9 +101,10 @@ TEST(KeyDecoder, ControlBytesAndEscAlone) {
       {{"\n"}, "<Enter>"},
       {{"\x7F"}, "<BS>"},
       {{"\b"}, "<BS>"},
-      {{"\t" "1"}, "1"},               // Tab, Ctrl+C, Ctrl+S, Ctrl+Q: no key
-      {{"\x03\x13\x11" "2"}, "2"},
+      {{"\t" "1"}, "1"},               // Tab, Ctrl+S, Ctrl+Q: no key
+      {{"\x13\x11" "2"}, "2"},
       {{"\x1A"}, "<26>"},             // Ctrl+Z, which the terminal turns into a suspend
+      {{"\x03"}, "<3>"},              // Ctrl+C, which ends the program from the size notice
       {{"\x1B"}, "<Esc>"},
       {{"\x1B", "\x1B"}, "<Esc><Esc>"},
       {{"\x1B\x1B"}, "<Esc><Esc>"},
@@ -164,6 +165,30 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeAndDoNothing) {
       {{longOsc + "\x07" "4"}, "4"},
       {{longOsc + "\x1B\\" "5"}, "5"},
       {{"\x1B]0;\xE2\x9C\x93\xC2\x9C" "99\x07" "6"}, "6"},  // UTF-8 inside: 0x9C is no ST
+  });
+}
+
+// A terminal left in a mouse mode by an earlier program sends a report for every click, move
+// and wheel turn, and one on every focus change: none of its bytes is a key, whatever the
+// encoding, and the key after it works.
+TEST(KeyDecoder, MouseAndFocusReportsAreNoKeys) {
+  expectCases({
+      {{"\x1B[M 5&" "1"}, "1"},                // X10: a press at column 21 ('5'), row 6
+      {{"\x1B[M#5&\x1B[M`!!\x1B[Ma!!" "2"}, "2"},  // release, wheel up and down
+      {{"\x1B[M\xFF\xFF\xFF" "3"}, "3"},       // X10 at column and row 223
+      {{"\x1B[M\x23\xC8\xA0", "4"}, "4"},       // X10 past column 127, then a pause
+      {{std::string("\x1B[M \0\0", 6) + "5"}, "5"},  // X10 beyond column 223
+      {{"\x1B[M \xC3\x8A\xC2\xA5" "6"}, "6"},    // UTF-8 extended: column 170, row 133
+      {{"\x1B[M\xC2\xA0\xC4\x80\xDF\xBF" "7"}, "7"},
+      {{"\x1B[<0;21;6M\x1B[<0;21;6m" "8"}, "8"},  // SGR press and release
+      {{"\x1B[<64;300;100M\x1B[<35;1;1M" "9"}, "9"},  // SGR wheel, move
+      {{"\x1B[32;21;6M\x1B[35;300;100M" "0"}, "0"},    // urxvt
+      {{"\x1B[I\x1B[O" "1"}, "1"},              // focus in, focus out
+      {{"\x1B[1;2;3;4;0&w" "2"}, "2"},           // a DEC locator report
+      {{"\x1B[M 5"}, ""},                       // cut by a pause: dropped whole
+      {{"\x1B[M", " 5&"}, " 5&"},               // no report: Esc [ M cut, then three keys
+      {{"\x1B[M \x1B[A"}, "<Up>"},              // a report cut by the next sequence
+      {{"\x1B[M 5\r"}, ""},                     // every byte but Esc belongs to the report
   });
 }
 

@@ -11,24 +11,72 @@
 
 namespace {
 
-// The notice of a small terminal: whole in every size from 20x5 up, and never outside the
-// terminal in the smaller ones.
+// The notice of a small terminal: whole in every size from 20x5 up, with the way out (or, after
+// F5, the question) below it, and never outside the terminal in the smaller ones.
 TEST(SizeNotice, FitsEveryTerminalAndIsWholeFrom20x5) {
-  for (int w = 1; w <= 200; ++w)
-    for (int h = 1; h <= 30; ++h) {
-      const auto lines = platform::sizeNotice(w, h);
-      ASSERT_LE(lines.size(), static_cast<std::size_t>(h)) << w << "x" << h;
-      std::string joined;
-      for (const std::string& line : lines) {
-        ASSERT_LE(line.size(), static_cast<std::size_t>(w)) << w << "x" << h;
-        joined += (joined.empty() ? "" : " ") + line;
+  for (bool asked : {false, true})
+    for (int w = 1; w <= 200; ++w)
+      for (int h = 1; h <= 30; ++h) {
+        const auto lines = platform::sizeNotice(w, h, asked);
+        ASSERT_LE(lines.size(), static_cast<std::size_t>(h)) << w << "x" << h;
+        std::string joined;
+        for (const std::string& line : lines) {
+          ASSERT_LE(line.size(), static_cast<std::size_t>(w)) << w << "x" << h;
+          joined += (joined.empty() ? "" : " ") + line;
+        }
+        if (w >= 20 && h >= 5) {
+          const std::string size =
+              "needs 80x25, now " + std::to_string(w) + "x" + std::to_string(h);
+          EXPECT_EQ(joined.substr(0, size.size()), size);
+          EXPECT_NE(lines.back().find(asked ? "y/n" : "F5 "), std::string::npos) << joined;
+        }
       }
-      if (w >= 20 && h >= 5) {
-        EXPECT_EQ(joined, "needs 80x25, now " + std::to_string(w) + "x" + std::to_string(h));
-      }
-    }
-  EXPECT_EQ(platform::sizeNotice(60, 20), std::vector<std::string>{"needs 80x25, now 60x20"});
-  EXPECT_EQ(platform::sizeNotice(20, 5), (std::vector<std::string>{"needs 80x25,", "now 20x5"}));
+  using Lines = std::vector<std::string>;
+  struct Case {
+    int w, h;
+    bool asked;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {80, 24, false, {"needs 80x25, now 80x24", "F5 then y, or Ctrl+C, ends mcalc"}},
+      {80, 24, true, {"needs 80x25, now 80x24", "End mcalc? (y/n)"}},
+      {20, 5, false, {"needs 80x25,", "now 20x5", "F5 y or Ctrl+C: end"}},
+      {12, 3, false, {"needs 80x25,", "now 12x3", "F5 y: end"}},
+      {12, 3, true, {"needs 80x25,", "now 12x3", "End? y/n"}},
+      {30, 2, false, {"needs 80x25, now 30x2", "F5 y or Ctrl+C: end"}},
+      {30, 1, false, {"needs 80x25, now 30x1"}},
+      {8, 2, false, {"needs 80", "now 8x2"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::sizeNotice(c.w, c.h, c.asked), c.lines) << c.w << "x" << c.h;
+}
+
+// LINES and COLUMNS give the size curses takes: one it could not allocate, or no size at all,
+// is refused with the variable named; an unset or empty one stands for nothing.
+TEST(SizeVariables, AnAbsurdValueIsNamed) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"LINES", nullptr, ""},
+      {"LINES", "", ""},
+      {"LINES", "25", ""},
+      {"COLUMNS", "1", ""},
+      {"COLUMNS", "1000", ""},
+      {"LINES", "100000", "LINES=100000 is not a number of rows from 1 to 1000"},
+      {"COLUMNS", "1001", "COLUMNS=1001 is not a number of columns from 1 to 1000"},
+      {"LINES", "0", "LINES=0 is not a number of rows from 1 to 1000"},
+      {"LINES", "-5", "LINES=-5 is not a number of rows from 1 to 1000"},
+      {"COLUMNS", "80x", "COLUMNS=80x is not a number of columns from 1 to 1000"},
+      {"COLUMNS", "99999999999999999999",
+       "COLUMNS=99999999999999999999 is not a number of "
+       "columns from 1 to 1000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::sizeVariableProblem(c.name, c.value), c.problem)
+        << c.name << "=" << (c.value ? c.value : "(unset)");
 }
 
 // Monochrome: text the program writes in the monochrome grey on black (0x07) looks exactly like

@@ -1,6 +1,11 @@
 #include "screen/images.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -175,46 +180,110 @@ void writeHelpFiles(const char* suffix) {
   ScratchDir::writeBytes("IMPLODE", orderBytes(ascending()));
 }
 
-// A FIFO, a directory or a device in place of a picture, an order or a help page counts as a
-// missing file: the NOT FOUND message and exit code 0, at once. Each case runs in a child with a
+// Uses up every file descriptor the process may open, under a low limit.
+void useUpFileDescriptors() {
+  const rlimit low{64, 64};
+  ::setrlimit(RLIMIT_NOFILE, &low);
+  while (::dup(0) >= 0) {
+  }
+}
+
+// A file that is there but does not open: a FIFO, a directory or a device in place of it, or no
+// file descriptor left. A picture or an order ends the program as a missing one does, but
+// names the cause; a help page or the help's orders show an error box with the cause, and the
+// session goes on; a missing help page ends it with NOT FOUND. Each case runs in a child with a
 // time limit, since a FIFO without a writer can block open() for good.
-TEST(Loading, AFileThatIsNotRegularCountsAsMissing) {
+TEST(Loading, AFileThatDoesNotOpenIsReportedWithItsCause) {
   enum class What { Image, Order, HelpPage };
+  enum class Trouble { Fifo, Directory, Device, NoPermission, NoDescriptor, Missing };
   struct Case {
     What what;
     const char* name;
-    const char* line;
+    Trouble trouble;
+    const char* end;  // the program's last line, or nullptr for an error box
+    const char* box;
   };
   const Case cases[] = {
-      {What::Image, "SCREEN1", "*** SCREEN FILE (SCREEN1) NOT FOUND ***"},
-      {What::Order, "ESFARELA", "*** INDICES FILE (ESFARELA) NOT FOUND ***"},
-      {What::HelpPage, "INFO5", "*** SCREEN FILE (INFO5) NOT FOUND ***"},
+      {What::Image, "SCREEN1", Trouble::Fifo,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::Image, "SCREEN1", Trouble::Device,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::Image, "SCREEN1", Trouble::NoDescriptor,
+       "*** SCREEN FILE (SCREEN1) CANNOT BE OPENED: too many open files ***", nullptr},
+      {What::Order, "ESFARELA", Trouble::Directory,
+       "*** INDICES FILE (ESFARELA) CANNOT BE OPENED: not a regular file ***", nullptr},
+      {What::HelpPage, "INFO5", Trouble::Missing, "*** SCREEN FILE (INFO5) NOT FOUND ***", nullptr},
+      {What::HelpPage, "INFO5", Trouble::Fifo, nullptr, "*** ERROR: INFO5: not a regular file ***"},
+      {What::HelpPage, "INFO13", Trouble::Directory, nullptr,
+       "*** ERROR: INFO13: not a regular file ***"},
+      {What::HelpPage, "IMPLODE", Trouble::Device, nullptr,
+       "*** ERROR: IMPLODE: not a regular file ***"},
+      {What::HelpPage, "INFO1", Trouble::NoDescriptor, nullptr,
+       "*** ERROR: INFO1: too many open files ***"},
+      {What::Image, "SCREEN4", Trouble::NoPermission,
+       "*** SCREEN FILE (SCREEN4) CANNOT BE OPENED: no read permission ***", nullptr},
+      {What::HelpPage, "INFO8", Trouble::NoPermission, nullptr,
+       "*** ERROR: INFO8: no read permission ***"},
   };
+  // Root reads any file: the no-permission cases then run as the user nobody.
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
-    for (Special kind : {Special::Fifo, Special::Directory, Special::Device}) {
-      ScratchDir dir;
-      writeHelpFiles("");
-      std::remove(c.name);
-      ASSERT_TRUE(makeSpecial(c.name, kind));
-      const int outcome = runInChild([&c] {
-        HeadlessSession s("<Esc>");
-        screen::setConfig(screen::Config{});
-        screen::ScreenImage img{};
-        screen::CellOrder order{};
-        try {
-          if (c.what == What::Image) screen::loadScreenImage(c.name, img);
-          if (c.what == What::Order) screen::loadCellOrder(c.name, order);
-          if (c.what == What::HelpPage) screen::showHelpPages(img);
-        } catch (const platform::ProgramEnded& e) {
-          return e.code == 0 && e.stdoutText == "\n\a" + std::string(c.line) + "\n\n" ? 0 : 1;
-        } catch (...) {
-          return 3;
-        }
-        return 2;
-      });
-      EXPECT_EQ(outcome, 0) << c.name << " as " << specialName(kind)
-                            << " (1: another end, 2: accepted, 3: keys ran out, -1: hung)";
+    ScratchDir dir;
+    writeHelpFiles("");
+    std::remove(c.name);
+    switch (c.trouble) {
+      case Trouble::Fifo:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Fifo));
+        break;
+      case Trouble::Directory:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Directory));
+        break;
+      case Trouble::Device:
+        ASSERT_TRUE(makeSpecial(c.name, Special::Device));
+        break;
+      case Trouble::NoPermission:
+        ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
+        ASSERT_EQ(::chmod(c.name, 0), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        break;
+      case Trouble::NoDescriptor:
+        ScratchDir::writeBytes(c.name, std::vector<std::uint8_t>(4000, 'x'));
+        break;
+      case Trouble::Missing:
+        break;
     }
+    const int outcome = runInChild([&] {
+      if (c.trouble == Trouble::NoPermission && root) {
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) return 4;
+      }
+      HeadlessSession s("x");
+      screen::setConfig(screen::Config{});
+      screen::ScreenImage img = filled('r', 0x07);
+      screen::CellOrder order{};
+      if (c.trouble == Trouble::NoDescriptor) {
+        // The sanitizer's first check of a virtual call opens a pipe: done while it can.
+        platform::present();
+        useUpFileDescriptors();
+      }
+      try {
+        if (c.what == What::Image) screen::loadScreenImage(c.name, img);
+        if (c.what == What::Order) screen::loadCellOrder(c.name, order);
+        if (c.what == What::HelpPage) screen::showHelpPages(img);
+      } catch (const platform::ProgramEnded& e) {
+        return c.end && e.code == 0 && e.stdoutText == "\n\a" + std::string(c.end) + "\n\n" ? 0 : 1;
+      } catch (...) {
+        return 3;
+      }
+      if (!c.end && s.backend().screenLine(22).find(c.box) != std::string::npos &&
+          s.backend().bells() == 1 && s.backend().keysLeft() == 0)
+        return 0;
+      return 2;
+    });
+    EXPECT_EQ(outcome, 0) << c.name << " (1: another end, 2: no box or not the one, 3: keys ran"
+                          << " out, 4: cannot become nobody, -1: hung)";
   }
 }
 

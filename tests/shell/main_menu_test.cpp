@@ -127,6 +127,19 @@ TEST_F(ShellTest, HelpShowsItsStatusTextAndReturnsToTheMenu) {
   EXPECT_EQ(s.mark(2), s.mark(0));
 }
 
+// A help page that is there but does not open (here a directory of its name) shows an error box
+// that names it and the cause, and the menu comes back as it was.
+TEST_F(ShellTest, AHelpPageThatDoesNotOpenShowsTheCauseAndTheMenuGoesOn) {
+  const testing_support::ScratchDir dir(true);
+  std::filesystem::remove("INFO3");
+  std::filesystem::create_directory("INFO3");
+  Matrix m = fractional3();
+  Session s("<mark><F1><mark>x<mark><F3>");
+  ASSERT_EQ(shell_test::runMenu(m), Outcome::Returned);
+  EXPECT_NE(s.mark(1).find("*** ERROR: INFO3: not a regular file ***"), std::string::npos);
+  EXPECT_EQ(s.mark(2), s.mark(0));
+}
+
 }  // namespace
 
 // A printer that fails shows its box and the session goes on; the failed job marks nothing as

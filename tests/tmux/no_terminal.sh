@@ -27,6 +27,18 @@ check "stdin not a terminal" "needs a terminal" "TERM=xterm $mcalc 1 2 < /dev/nu
 check "stdout not a terminal" "needs a terminal" "TERM=xterm $mcalc 1 2 > out"
 [ ! -s out ] || fail "stdout not a terminal: mcalc wrote $(wc -c < out) bytes to it"
 
+# A terminal the program cannot draw on, or a size it cannot take: the cause, not a wrong one.
+check "stdout a read-only terminal" \
+  "cannot write to the terminal: standard output is open for reading only" \
+  "TERM=xterm $mcalc 1 2 1< /dev/tty"
+[ "$(cat status)" = 1 ] || fail "stdout a read-only terminal: exit code $(cat status)"
+check "absurd LINES" "LINES=100000 is not a number of rows from 1 to 1000" \
+  "LINES=100000 TERM=xterm $mcalc 1 2"
+check "no number in COLUMNS" "COLUMNS=wide is not a number of columns from 1 to 1000" \
+  "COLUMNS=wide TERM=xterm $mcalc 1 2"
+check "a terminal of 5000 columns" "the terminal has 5000 columns, more than 1000" \
+  "stty cols 5000 rows 30; TERM=xterm $mcalc 1 2"
+
 # No terminal at all: no controlling terminal, nothing but files.
 rm -f err out
 setsid $mcalc 1 2 < /dev/null > out 2> err
@@ -34,4 +46,4 @@ status=$?
 [ "$status" != 0 ] || fail "without a terminal: exit code 0"
 [ "$(wc -l < err)" = 1 ] && grep -qF "mcalc: needs a terminal" err || fail "without a terminal: '$(cat err)'"
 [ ! -s out ] || fail "without a terminal: $(wc -c < out) bytes on stdout"
-echo "ok: TERM=dumb, empty, unset or unknown, and no terminal: one line, exit code 1, terminal untouched"
+echo "ok: TERM=dumb, empty, unset or unknown, a read-only output, an absurd size, and no terminal: one line, exit code 1, terminal untouched"
