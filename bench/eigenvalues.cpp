@@ -113,6 +113,47 @@ void rootsOnly(benchmark::State& state) {
   }
 }
 
+// The Jordan form and basis behind F10 for +-sqrt(2) in chains of `range` 2x2 blocks (order 20),
+// under unimodular similarities: multiple-precision chains of irrational eigenvalues.
+void irrationalChains(benchmark::State& state) {
+  const int n = 20, chain = static_cast<int>(state.range(0));
+  std::mt19937 g(11);
+  std::vector<Matrix> ms(8);
+  for (Matrix& m : ms) {
+    std::vector<std::vector<Real>> a(n, std::vector<Real>(n, 0));
+    for (int b = 0; b < n / 2; ++b) {
+      a[2 * b][2 * b + 1] = 2;
+      a[2 * b + 1][2 * b] = 1;
+      if (b % chain != 0) a[2 * b - 2][2 * b] = a[2 * b - 1][2 * b + 1] = 1;
+    }
+    for (int k = 0; k < 60; ++k) {
+      const int i = static_cast<int>(g() % n), j = static_cast<int>(g() % n);
+      const Real c = static_cast<int>(g() % 5) - 2;
+      if (i == j) continue;
+      for (int t = 0; t < n; ++t) a[i][t] += c * a[j][t];
+      for (int t = 0; t < n; ++t) a[t][j] -= c * a[t][i];
+    }
+    m.rows = m.cols = n;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) m.cells[i][j] = a[i][j];
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Matrix& m = ms[k++ % ms.size()];
+    const spectral::EigenvalueList l =
+        spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
+    spectral::Exponents e{};
+    spectral::minimalPolynomialExponents(m, l, e);
+    jordan::JordanStructure s;
+    if (jordan::analyseJordanBlocks(m, l, e, s) != jordan::Refusal::none) continue;
+    benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
+    Matrix basis;
+    bool ok = false;
+    jordan::buildJordanBasis(m, s, e, basis, ok);
+    benchmark::DoNotOptimize(basis);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -125,3 +166,4 @@ BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark
 BENCHMARK(wholeChain<Cells::fractions>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::spread>)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);

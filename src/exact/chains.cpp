@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "exact/internal.h"
@@ -204,18 +205,24 @@ bool preciseJordanChains(const ExactMatrix& m, const fmpz_poly_t g, Real root,
   const long cBits = arf_abs_bound_lt_2exp_si(arb_midref(c.v)) + 1;
   Span eigenvectors(n);
   ArbVec w(n), next(n);
+  std::vector<std::unique_ptr<ArbMat>> powers;
+  for (int k = 0; k <= e; ++k) powers.push_back(std::make_unique<ArbMat>(n, n));
+  arb_mat_one(power.v);
+  int formed = 0;
   std::vector<std::array<Real, kMaxOrder>> rows;
   for (int s = e; s >= 1; --s) {
     const int wanted = blockCount[s];
     if (wanted == 0) continue;
-    arb_mat_one(power.v);
-    for (int k = 0; k < s; ++k) {
+    // B^s from the highest power formed so far.
+    while (formed < s) {
       arb_mat_mul(power.v, power.v, b.v, kPrecision);
       for (long i = 0; i < n; ++i)
         for (long j = 0; j < n; ++j) mid(arb_mat_entry(power.v, i, j));
+      ++formed;
+      arb_mat_set(powers[static_cast<std::size_t>(formed)]->v, power.v);
     }
     const long dim = nullity[s];
-    if (dim < 1 || dim > n || !forcedKernel(power.v, n, dim, kernel.v)) return false;
+    if (dim < 1 || dim > n || !forcedKernel(powers[static_cast<std::size_t>(s)]->v, n, dim, kernel.v)) return false;
     int found = 0;
     for (long t = 0; t < dim && found < wanted; ++t) {
       // The chain from this top: q_s = v, q_k = c B q_(k+1); the eigenvector is q_1.
