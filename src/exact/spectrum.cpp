@@ -323,6 +323,22 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
         2 * nu[static_cast<std::size_t>(t)] - next - nu[static_cast<std::size_t>(t - 1)]);
   }
   const int n = order();
+  if (f.degree != 1 && e == 1) {
+    // Blocks of 1: the chains are the eigenvectors, in the solver's form the eigenvector
+    // screen shows.
+    Vectors v{};
+    const int dim = nu[1];
+    if (p.rows + dim <= kMaxOrder &&
+        internal::numericEigenspace(impl_->key, r.re, dim, v) == dim) {
+      for (int k = 0; k < dim; ++k) {
+        ++p.rows;
+        p.cols = static_cast<std::uint8_t>(n);
+        for (int j = 0; j < n; ++j)
+          p.cell(p.rows, j + 1) = v[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)];
+      }
+      return true;
+    }
+  }
   if (f.degree != 1) {
     const internal::RootScale scale{impl_->e.den.v, impl_->e.shift};
     return internal::preciseJordanChains(impl_->e, impl_->g[r.factor].v, r.re, scale, e, blocks,
