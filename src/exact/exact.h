@@ -73,10 +73,12 @@ class Spectrum {
   // complex root.
   int eigenspace(int rootIndex, Vectors& vectors) const;
 
-  // Jordan chains of real root k for the block sizes of its structure (blockCount[s] chains of
+  // Jordan chains of root k for the block sizes of its structure (blockCount[s] chains of
   // length s, s from the exponent down to 1), appended as rows of p from row p.rows + 1 on: per
   // chain the eigenvector first, the top vector last. Exact for rational roots (M Q = Q J then
-  // holds exactly before rounding), numeric otherwise. False when no such chains were found.
+  // holds exactly before rounding), in multiple precision and rounded once otherwise. For a
+  // complex pair a + b i each chain vector of a - b i gives two rows, its real and imaginary
+  // parts, which match the real blocks [[a, -b], [b, a]]. False when no chains were found.
   bool jordanChains(int rootIndex, Matrix& p) const;
 
  private:

@@ -142,6 +142,13 @@ bool preciseJordanChains(const ExactMatrix& m, const fmpz_poly_t g, Real root,
                          const RootScale& scale, int e,
                          const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                          const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p);
+// The same for the complex pair re +- im i (im > 0) of g: per complex block of size k the 2k
+// rows x_1, y_1, ..., x_k, y_k, the real and imaginary parts of a chain of re - im i, so that
+// M Q = Q J with J's 2 x 2 blocks [[re, -im], [im, re]] and identities above them.
+bool preciseComplexChains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im,
+                          const RootScale& scale, int e,
+                          const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
+                          const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p);
 
 // --- Numeric vectors of the exact dimension (numeric.cpp), for an irrational real root.
 

@@ -310,7 +310,6 @@ int Spectrum::eigenspace(int rootIndex, Vectors& vectors) const {
 bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
   if (rootIndex < 0 || rootIndex >= rootCount()) return false;
   const Root& r = root(rootIndex);
-  if (!r.real()) return false;
   const Factor& f = factor(r.factor);
   const int e = minimalExponent(r.factor);
   std::array<std::uint8_t, kMaxOrder + 1> nu{};
@@ -323,6 +322,11 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
         2 * nu[static_cast<std::size_t>(t)] - next - nu[static_cast<std::size_t>(t - 1)]);
   }
   const int n = order();
+  if (!r.real()) {
+    const internal::RootScale scale{impl_->e.den.v, impl_->e.shift};
+    return internal::preciseComplexChains(impl_->e, impl_->g[r.factor].v, r.re, r.im, scale, e,
+                                          blocks, nu, p);
+  }
   if (f.degree != 1 && e == 1) {
     // Blocks of 1: the chains are the eigenvectors, in the solver's form the eigenvector
     // screen shows.

@@ -186,6 +186,8 @@ BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Ex
     p.cols = m.cols;
     ok = true;
     for (int i = 0; i < s.count && ok; ++i) ok = x->jordanChains(s.entries[i].root, p);
+    for (int j = 0; j < s.complexCount && ok; ++j)
+      ok = x->jordanChains(s.complexEntries[j].root, p);
     ok = ok && p.rows == m.rows;
     return ok ? BasisSource::exact : BasisSource::none;
   }

@@ -28,19 +28,31 @@ struct JordanEntry {
   std::array<std::uint8_t, kMaxOrder + 1> blockCount{};
 };
 
+// One complex pair re +- im i (im > 0): blockCount[s] complex blocks of size s, each written
+// as s 2 x 2 blocks chained, for s = 1..e.
+struct ComplexJordanEntry {
+  Real re = 0;
+  Real im = 0;
+  std::uint8_t root = 0;  // the root index of the exact analysis
+  std::array<std::uint8_t, kMaxOrder + 1> blockCount{};
+};
+
 // Entries 0..count-1, in the order of the real entries of the EigenvalueList.
-// `exact`: the nullities are exact ranks over Q (the eigenvalue list was exact).
+// `exact`: the nullities are exact ranks over Q (the eigenvalue list was exact); the complex
+// pairs then have their block counts too (complexEntries 0..complexCount-1, in list order).
 struct JordanStructure {
   std::array<JordanEntry, kMaxOrder> entries{};
   std::uint8_t totalGeometric = 0;
   std::uint8_t count = 0;
   bool exact = false;
+  std::array<ComplexJordanEntry, kMaxOrder / 2> complexEntries{};
+  std::uint8_t complexCount = 0;
 };
 
 enum class Refusal : std::uint8_t {
   none,
-  // A complex pair whose multiplicity exceeds its exponent by 2 or more: its blocks are not
-  // determined by those two numbers.
+  // A complex pair whose multiplicity exceeds its exponent by 2 or more, on a list without
+  // exact nullities: its blocks are not determined by those two numbers.
   complexPair,
   // The numbers do not describe a Jordan structure of M: a list that does not account for all n
   // eigenvalues, an exponent outside 1..multiplicity, nullities that do not rise at every step,

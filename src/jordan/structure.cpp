@@ -1,7 +1,8 @@
-// The block structure and the Jordan matrix. The block counts of a real eigenvalue come from the
-// nullities N(t) of (M - lambda I)^t; complex pairs have no complex arithmetic behind them and
-// are decided from multiplicity and exponent alone. Nullities from a badly conditioned matrix
-// can contradict each other; such a structure is refused rather than shown.
+// The block structure and the Jordan matrix. The block counts of an eigenvalue come from the
+// nullities N(t) of (M - lambda I)^t: exact ones (those of f(M)^t over Q divided by the degree of
+// the factor f, for complex pairs too), or on the numeric path counted zero rows, where complex
+// pairs are decided from multiplicity and exponent alone. Nullities from a badly conditioned
+// matrix can contradict each other; such a structure is refused rather than shown.
 #include <array>
 #include <cmath>
 
@@ -57,14 +58,15 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
   if (!isSquare(m) || l.realCount > spectral::kMaxReal || l.complexCount > spectral::kMaxComplex ||
       l.count() > kMaxOrder)
     return Refusal::inconsistent;
-  for (int j = 0; j < l.complexCount; ++j)
+  const exact::Spectrum* x = l.exact ? exact::spectrumOf(m) : nullptr;
+  for (int j = 0; j < l.complexCount && !x; ++j)
     if (l.complex[j].multiplicity - exponents[l.realCount + j] >= 2) return Refusal::complexPair;
   if (!listDescribes(m, l, exponents) || !base::allCellsFinite(m)) return Refusal::inconsistent;
 
   JordanStructure result;
   result.count = l.realCount;
   const int n = m.rows;
-  if (const exact::Spectrum* x = l.exact ? exact::spectrumOf(m) : nullptr) {
+  if (x) {
     // Exact nullities: those of f(M)^t divided by the degree of f.
     result.exact = true;
     for (int i = 0; i < l.realCount; ++i) {
@@ -78,6 +80,21 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
       if (!blockCounts(nullity, exponents[i], r.multiplicity, entry)) return Refusal::inconsistent;
       entry.geometric = static_cast<std::uint8_t>(nullity[1]);
       result.totalGeometric = static_cast<std::uint8_t>(result.totalGeometric + nullity[1]);
+    }
+    result.complexCount = l.complexCount;
+    for (int j = 0; j < l.complexCount; ++j) {
+      const spectral::ComplexEigenvalue& c = l.complex[j];
+      const int e = exponents[l.realCount + j];
+      const int d = x->factor(c.factor).degree;
+      std::array<int, kMaxOrder + 1> nullity{};
+      for (int t = 1; t <= e; ++t) nullity[t] = x->nullity(c.factor, t) / d;
+      JordanEntry counts;
+      if (!blockCounts(nullity, e, c.multiplicity, counts)) return Refusal::inconsistent;
+      ComplexJordanEntry& entry = result.complexEntries[j];
+      entry.re = c.re;
+      entry.im = c.im;
+      entry.root = c.root;
+      entry.blockCount = counts.blockCount;
     }
     s = result;
     return Refusal::none;
@@ -153,7 +170,19 @@ Matrix buildJordanMatrix(const JordanStructure& s, int n, const EigenvalueList& 
     const spectral::ComplexEigenvalue& pair = l.complex[c];
     const int m = pair.multiplicity;
     const int e = exponents[l.realCount + c];
-    if (m - e >= 2 || start + 2 * m - 1 > n) return j;
+    if (start + 2 * m - 1 > n) return j;
+    if (c < s.complexCount) {
+      // Blocks from exact nullities, largest first.
+      const ComplexJordanEntry& entry = s.complexEntries[static_cast<std::size_t>(c)];
+      for (int size = e; size >= 1; --size)
+        for (int b = 0; b < entry.blockCount[static_cast<std::size_t>(size)]; ++b) {
+          if (start + 2 * size - 1 > n) return j;
+          writeComplexBlock(j, start, size, pair.re, pair.im);
+          start += 2 * size;
+        }
+      continue;
+    }
+    if (m - e >= 2) return j;
     if (m == e) {
       writeComplexBlock(j, start, e, pair.re, pair.im);
       start += 2 * e;

@@ -85,10 +85,11 @@ class JordanScreen final : public ResultScreen {
       ResultScreen::printResult(view, printer);
   }
 
-  // Slot 10; false after message 9 (complex eigenvalues, or no basis found).
+  // Slot 10; false after message 9 (complex eigenvalues without an exact structure, or no
+  // basis found).
   bool computeBasis() {
     ResultCache& c = cache();
-    if (c.eigenvalueList.complexCount == 0 &&
+    if ((c.eigenvalueList.complexCount == 0 || c.jordanStructure.exact) &&
         computeSlot(kSlotJordanBasis, StatusText::JordanBasis, [&] {
           bool ok = false;
           jordan::buildJordanBasis(mCopy(), c.jordanStructure, c.minimalExponents, c.jordanBasis,

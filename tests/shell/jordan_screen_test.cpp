@@ -85,15 +85,25 @@ TEST_F(ShellTest, JordanScreenComputesThroughTheCache) {
 
 // Message 8 closes the screen with slot 9 empty, so the next visit tries again; message 9
 // closes it after F10. An incomplete eigenvalue list gets message 8: the blocks of the
-// eigenvalues found are not the Jordan form of M.
+// eigenvalues found are not the Jordan form of M. Complex pairs are refused only beyond the
+// exact analysis (a cell of 1e-300 beside cells of 1): a pair of multiplicity 3 in blocks of 1,
+// and F10 with any complex pair.
 TEST_F(ShellTest, JordanRefusalsAreMessages8And9) {
   Matrix unsolvable = shell_test::unsolvable();
   Matrix partly = unsolvable;
   partly.rows = partly.cols = 18;
   partly.cell(17, 17) = 1;
   partly.cell(18, 18) = 2;
-  const Matrix complexPair4 =
-      shell_test::square(4, {5, 0, -4, 6, -1, 1, 0, -1, -1, -2, 3, -3, 0, 4, 4, -1});
+  const auto beyondExact = [](Matrix m) {  // in the first cell that is 0
+    for (int k = 0; k < m.rows * m.rows; ++k)
+      if (m.cell(1 + k / m.rows, 1 + k % m.rows) == 0) {
+        m.cell(1 + k / m.rows, 1 + k % m.rows) = 1e-300L;
+        break;
+      }
+    return m;
+  };
+  const Matrix complexPair4 = beyondExact(
+      shell_test::square(4, {5, 0, -4, 6, -1, 1, 0, -1, -1, -2, 3, -3, 0, 4, 4, -1}));
   struct Case {
     const char* what;
     Matrix m;
@@ -104,8 +114,9 @@ TEST_F(ShellTest, JordanRefusalsAreMessages8And9) {
   const Case cases[] = {
       {"no eigenvalue found", unsolvable, "9<mark>x9<mark>x", kFormRefused, 0},
       {"some eigenvalues found", partly, "9<mark>x9<mark>x", kFormRefused, 0},
-      {"+-i three times in blocks of 1", rotations(6), "9<mark>x9<mark>x", kFormRefused, 2},
-      {"+-i, 2x2", rotations(2), "9<F10><mark>x9<F10><mark>x", kBasisRefused, 1},
+      {"+-i three times in blocks of 1", beyondExact(rotations(6)), "9<mark>x9<mark>x",
+       kFormRefused, 2},
+      {"+-i, 2x2", beyondExact(rotations(2)), "9<F10><mark>x9<F10><mark>x", kBasisRefused, 1},
       {"1 +- 2i and 3, 4x4", complexPair4, "9<F10><mark>x9<F10><mark>x", kBasisRefused, 1},
   };
   for (const Case& c : cases) {

@@ -225,47 +225,29 @@ void checkChain(const Matrix& m, const Structure& ref) {
   spectral::minimalPolynomialExponents(m, l, e);
   jordan::JordanStructure s;
   const jordan::Refusal refusal = jordan::analyseJordanBlocks(m, l, e, s);
-  bool undetermined = false;  // a pair whose blocks (m, e) do not decide
-  for (int k = 0; k < l.complexCount; ++k)
-    undetermined = undetermined || l.complex[k].multiplicity - e[l.realCount + k] >= 2;
-  ASSERT_EQ(refusal, undetermined ? jordan::Refusal::complexPair : jordan::Refusal::none);
+  // Exact nullities decide complex blocks too: nothing is refused.
+  ASSERT_EQ(refusal, jordan::Refusal::none);
+  ASSERT_EQ(s.complexCount, l.complexCount);
 
   // The nullities of (M - lambda I)^t of each entry, as the structure and the exponents say;
   // summed by group, conjugates included, they must be the reference's.
   std::vector<std::vector<int>> groupSum(ref.groups.size(), std::vector<int>(n + 1, 0));
-  std::vector<bool> groupKnown(ref.groups.size(), true);
   for (int k = 0; k < l.count(); ++k) {
     const RootGroup& g = ref.groups[match[k]];
     std::vector<int> nullity(n + 1, 0);
     int weight = 1;
     if (k < l.realCount) {
-      if (refusal != jordan::Refusal::none) {
-        groupKnown[match[k]] = false;
-      } else {
-        nullity = blockNullities(s.entries[k].blockCount, n);
-        EXPECT_EQ(s.entries[k].geometric, nullity[1]) << "geometric multiplicity of entry " << k;
-      }
+      nullity = blockNullities(s.entries[k].blockCount, n);
+      EXPECT_EQ(s.entries[k].geometric, nullity[1]) << "geometric multiplicity of entry " << k;
     } else {
-      weight = 2;
-      const int mult = l.complex[k - l.realCount].multiplicity, exp = e[k];
-      if (mult - exp >= 2) groupKnown[match[k]] = false;
-      for (int t = 0; t <= n; ++t)
-        nullity[t] = std::min(t, exp) + (mult > exp ? std::min(t, 1) : 0);
+      weight = 2;  // the conjugate has the same blocks
+      nullity = blockNullities(s.complexEntries[k - l.realCount].blockCount, n);
     }
-    if (groupKnown[match[k]]) {
-      EXPECT_EQ(nullity[n], g.multiplicity) << "blocks of entry " << k;
-      EXPECT_EQ(saturation(nullity), e[k]) << "exponent of entry " << k << " and its blocks";
-    }
+    EXPECT_EQ(nullity[n], g.multiplicity) << "blocks of entry " << k;
+    EXPECT_EQ(saturation(nullity), e[k]) << "exponent of entry " << k << " and its blocks";
     for (int t = 0; t <= n; ++t) groupSum[match[k]][t] += weight * nullity[t];
   }
   for (std::size_t g = 0; g < ref.groups.size(); ++g) {
-    if (!groupKnown[g]) {  // only the exponents: the largest is the reference's
-      int largest = 0;
-      for (int k = 0; k < l.count(); ++k)
-        if (match[k] == static_cast<int>(g)) largest = std::max<int>(largest, e[k]);
-      EXPECT_EQ(largest, saturation(ref.groups[g].nullity)) << "exponent of group " << g;
-      continue;
-    }
     EXPECT_EQ(groupSum[g], ref.groups[g].nullity)
         << "nullities of group " << g << ": " << text(groupSum[g]) << "; exact "
         << text(ref.groups[g].nullity);
@@ -300,7 +282,6 @@ void checkChain(const Matrix& m, const Structure& ref) {
     EXPECT_EQ(rationalRank(exact), b.dimension) << "independent eigenvectors of " << lambda;
   }
 
-  if (refusal != jordan::Refusal::none || l.complexCount > 0) return;
   const Matrix j = jordan::buildJordanMatrix(s, n, l, e);
   Matrix basis;
   bool ok = false;
@@ -311,9 +292,15 @@ void checkChain(const Matrix& m, const Structure& ref) {
   // chain where the exact one has no Real cells.
   QMatrix exact(n);
   bool rational = true, rounded = false;
-  for (int c = 0; c < n;) {
+  const int realRows = n - 2 * [&] {
+    int pairs = 0;
+    for (int k = 0; k < l.complexCount; ++k) pairs += l.complex[k].multiplicity;
+    return pairs;
+  }();
+  if (l.complexCount > 0) rational = false;  // complex chains: checked to rounding below
+  for (int c = 0; c < realRows;) {
     int end = c + 1;
-    while (end < n && j.cells[end - 1][end] == 1) ++end;
+    while (end < realRows && j.cells[end - 1][end] == 1) ++end;
     int k = 0;
     while (k < l.realCount && l.real[k].value != j.cells[c][c]) ++k;
     ASSERT_LT(k, l.realCount) << "Jordan matrix diagonal " << j.cells[c][c];
@@ -333,7 +320,7 @@ void checkChain(const Matrix& m, const Structure& ref) {
     if (rounded) ++roundedBases;
     return;
   }
-  // Irrational eigenvalues: numeric chains, M Q = Q J to rounding level.
+  // Irrational or complex eigenvalues: chains rounded once, M Q = Q J to rounding level.
   EXPECT_TRUE(atRoundingLevel(m, basis, j)) << "M Q = Q J";
 }
 
