@@ -155,6 +155,7 @@ bool jordanChain(const QMatrix& a, const mpq_class& lambda, const std::vector<st
 
 // Bases of rational eigenvalues whose exact chains have no Real cells (reported by the sweep).
 int roundedBases = 0;
+int exactComplexBases = 0;  // bases with Gaussian rational pairs checked exactly
 
 // The group of the reference root an entry of the list is, or -1; the root is marked used.
 int matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bool>>& used) {
@@ -173,7 +174,7 @@ int matchRoot(const Structure& ref, Real re, Real im, std::vector<std::vector<bo
 
 // Everything the screens compute for m, against the exact structure `ref` of the matrix the
 // program reads.
-void checkChain(const Matrix& m, const Structure& ref) {
+void checkChain(const Matrix& m, const Structure& ref, bool complexExact = false) {
   SCOPED_TRACE("M = " + describe(m));
   const int n = m.rows;
   const QMatrix a = programMatrix(m);
@@ -322,10 +323,42 @@ void checkChain(const Matrix& m, const Structure& ref) {
   }
   // Irrational or complex eigenvalues: chains rounded once, M Q = Q J to rounding level.
   EXPECT_TRUE(atRoundingLevel(m, basis, j)) << "M Q = Q J";
+  // Rational eigenvalues and Gaussian rational pairs only: read as the program reads cells,
+  // basis and form give M Q = Q J exactly over Q.
+  bool gaussian = true;
+  for (const RootGroup& g : ref.groups)
+    gaussian = gaussian && (g.rational || (g.degree == 2 && g.roots[0].im != 0));
+  for (int k = 0; k < l.complexCount && gaussian; ++k) {
+    const RootGroup& g = ref.groups[match[l.realCount + k]];
+    const mpf_class re(programCell(l.complex[k].re), kRootBits);
+    const mpf_class im(programCell(l.complex[k].im), kRootBits);
+    gaussian = g.roots[0].im != 0 && abs(re - g.roots[0].re) < mpf_class("1e-90", kRootBits) &&
+               abs(im - g.roots[0].im) < mpf_class("1e-90", kRootBits);
+  }
+  if (!gaussian) return;
+  const QMatrix jq = programMatrix(j);
+  QMatrix q(n, std::vector<mpq_class>(n));
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) q[c][r] = programCell(basis.cells[r][c]);
+  bool exactly = true;
+  for (int r = 0; r < n && exactly; ++r)
+    for (int c = 0; c < n && exactly; ++c) {
+      mpq_class left = 0, right = 0;
+      for (int k = 0; k < n; ++k) {
+        left += a[r][k] * q[k][c];
+        right += q[r][k] * jq[k][c];
+      }
+      exactly = left == right;
+    }
+  // Long chains have cells whose exact values no Real holds; small cases must be exact.
+  if (complexExact) {
+    EXPECT_TRUE(exactly) << "M Q = Q J exactly over Q";
+  }
+  if (exactly) ++exactComplexBases;
 }
 
-void checkAgainstReference(const Matrix& m) {
-  checkChain(m, referenceStructure(programMatrix(m)));
+void checkAgainstReference(const Matrix& m, bool complexExact = false) {
+  checkChain(m, referenceStructure(programMatrix(m)), complexExact);
 }
 
 // --- The cases.
@@ -698,9 +731,72 @@ void sweepRandomSimilarities() {
   }
   std::printf("bases of rational eigenvalues checked to rounding, not exactly: %d of %d\n",
               roundedBases, count);
+  std::printf("bases with Gaussian rational pairs exact over Q: %d\n", exactComplexBases);
 }
 
 TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) { sweepRandomSimilarities(); }
+
+// Complex pairs whose blocks multiplicity and exponent alone do not decide, and their real
+// bases: rotations and rotation-scaling blocks repeated, with and without chains, a pair of
+// multiplicity 4 in blocks 2, 1, 1, permutations with repeated cycles, circulants, and mixed
+// structures at order 20, each under a rational similarity. Gaussian rational pairs with short
+// chains must give M Q = Q J exactly over Q.
+TEST_F(SpectralTest, ExactComplexJordanStructures) {
+  const mpq_class c(3, 5), s(4, 5);  // [[0.6, -0.8], [0.8, 0.6]]
+  const auto pair = [](mpq_class a, mpq_class b, int size) { return Block{2, a, b, size}; };
+  const auto real = [](mpq_class a, int size) { return Block{0, a, 0, size}; };
+  struct Built {
+    std::string name;
+    std::vector<Block> blocks;
+    bool exact;
+  };
+  std::vector<Built> built = {
+      {"rotation and 2", {pair(0, 1, 1), real(2, 1)}, true},
+      {"pair 1 +- 2i in blocks 2, 1, 1", {pair(1, 2, 2), pair(1, 2, 1), pair(1, 2, 1)}, true},
+      {"mixed order 20",
+       {real(1, 3), pair(0, 1, 2), pair(0, 1, 2), pair(0, 1, 1), real(-1, 1), pair(1, 1, 3)},
+       false},
+  };
+  for (int copies = 2; copies <= 10; ++copies) {
+    // From seven copies on, cells of the solver-form vectors have denominators of 2^60 and
+    // more: their nearest Reals are right, but no cell holds them exactly.
+    Built apart{"rotation-scaling x" + std::to_string(copies), {}, copies <= 6};
+    for (int k = 0; k < copies; ++k) apart.blocks.push_back(pair(c, s, 1));
+    built.push_back(apart);
+    built.push_back({"rotation-scaling chain of " + std::to_string(copies), {pair(c, s, copies)},
+                     copies <= 3});
+  }
+  std::mt19937 gen(77);
+  for (const Built& b : built) {
+    SCOPED_TRACE(b.name);
+    Structure truth;
+    const QMatrix a = unimodularSimilarity(jordanOf(b.blocks, truth), gen, 3 * 8, 50);
+    const Matrix m = fromRational(a);
+    ASSERT_TRUE(programMatrix(m) == a) << "the cells are read as built";
+    checkChain(m, truth, b.exact);
+  }
+  // Structures from the reference: roots of unity, and +- i with +- 1 from 4-cycles.
+  Matrix circulant;
+  circulant.rows = circulant.cols = 12;
+  for (int i = 0; i < 12; ++i) {
+    circulant.cells[i][i] = 1;
+    circulant.cells[i][(i + 1) % 12] = 2;
+    circulant.cells[i][(i + 4) % 12] = -1;
+  }
+  const struct {
+    const char* name;
+    Matrix m;
+    bool exact;
+  } found[] = {
+      {"five 4-cycles", permutation({4, 4, 4, 4, 4}), true},
+      {"three 6-cycles", permutation({6, 6, 6}), false},
+      {"circulant 12", circulant, false},
+  };
+  for (const auto& f : found) {
+    SCOPED_TRACE(f.name);
+    checkAgainstReference(f.m, f.exact);
+  }
+}
 
 }  // namespace
 }  // namespace spectral_test
