@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   }
   if (report || json) {
     if (!report || args.empty()) {
-      std::fputs("mcalc: --report needs one or more matrix names or - (see mcalc --help)\n", stderr);
+      std::fputs("mcalc: --report needs one or more matrix names or - (see mcalc --help)\n",
+                 stderr);
       return 2;
     }
     return shell::runReports(args, json);

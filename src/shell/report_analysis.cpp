@@ -113,8 +113,7 @@ void exactPart(const Matrix& m, Report& r) {
   for (int k = 0; k < r.eigenvalues.realCount; ++k) {
     const spectral::RealEigenvalue& e = r.eigenvalues.real[static_cast<std::size_t>(k)];
     if (e.exactness == spectral::Exactness::rational && e.factor < r.factors.size())
-      r.exactValues[static_cast<std::size_t>(k)] =
-          negated(r.factors[e.factor].coefficients.back());
+      r.exactValues[static_cast<std::size_t>(k)] = negated(r.factors[e.factor].coefficients.back());
   }
 }
 

@@ -83,11 +83,10 @@ std::string exactnessName(spectral::Exactness x, const std::string& exactValue) 
 std::string eigenvalue(const Report& r, Real re, Real im, int multiplicity, spectral::Exactness x,
                        int factor, Real bound, const std::string& exactValue) {
   const bool known = x != spectral::Exactness::numeric;
-  const int degree = known && static_cast<std::size_t>(factor) < r.factors.size()
-                         ? static_cast<int>(r.factors[static_cast<std::size_t>(factor)]
-                                                .coefficients.size()) -
-                               1
-                         : 0;
+  const int degree =
+      known && static_cast<std::size_t>(factor) < r.factors.size()
+          ? static_cast<int>(r.factors[static_cast<std::size_t>(factor)].coefficients.size()) - 1
+          : 0;
   return object({
       {"re", number(re)},
       {"im", number(im)},
@@ -103,9 +102,9 @@ std::string eigenvalue(const Report& r, Real re, Real im, int multiplicity, spec
 std::string charPolynomial(const Report& r) {
   std::vector<std::string> c;
   for (int k = r.charPolynomial.degree; k >= 0; --k)
-    c.push_back(r.exact ? quoted(r.exactCoefficients[static_cast<std::size_t>(
-                              r.charPolynomial.degree - k)])
-                        : number(r.charPolynomial.coef[static_cast<std::size_t>(k)]));
+    c.push_back(
+        r.exact ? quoted(r.exactCoefficients[static_cast<std::size_t>(r.charPolynomial.degree - k)])
+                : number(r.charPolynomial.coef[static_cast<std::size_t>(k)]));
   return array(c);
 }
 
@@ -115,7 +114,8 @@ std::string factors(const Report& r) {
   for (const Report::Factor& f : r.factors) {
     std::vector<std::string> c;
     for (const std::string& t : f.coefficients) c.push_back(quoted(t));
-    out.push_back(object({{"coefficients", array(c)}, {"exponent", std::to_string(f.multiplicity)}}));
+    out.push_back(
+        object({{"coefficients", array(c)}, {"exponent", std::to_string(f.multiplicity)}}));
   }
   return array(out);
 }
@@ -156,8 +156,8 @@ std::string jordanForm(const Report& r) {
   if (!r.jordanOk) return refused(r.jordanRefusal);
   std::vector<std::string> blocks;
   for (const JordanBlock& b : jordanBlocks(r))
-    blocks.push_back(object(
-        {{"eigenvalue", std::to_string(b.eigenvalue)}, {"size", std::to_string(b.size)}}));
+    blocks.push_back(
+        object({{"eigenvalue", std::to_string(b.eigenvalue)}, {"size", std::to_string(b.size)}}));
   return object({{"blocks", array(blocks)}, {"matrix", rows(r.jordanForm)}});
 }
 

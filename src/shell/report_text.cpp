@@ -67,7 +67,8 @@ void table(Out& out, const std::vector<std::vector<std::string>>& cells) {
   for (const auto& row : cells)
     for (const std::string& c : row) w = std::max(w, c.size());
   const std::size_t cols = cells[0].size();
-  const std::size_t per = std::max<std::size_t>(1, (static_cast<std::size_t>(out.width()) - 2) / (w + 2));
+  const std::size_t per =
+      std::max<std::size_t>(1, (static_cast<std::size_t>(out.width()) - 2) / (w + 2));
   for (std::size_t first = 0; first < cols; first += per) {
     const std::size_t last = std::min(cols, first + per);
     if (per < cols)
@@ -107,9 +108,7 @@ void matrixLines(Out& out, const Matrix& a) {
 // |c| and `negative` its sign; a magnitude "1" is left out before a power of x.
 void addTerm(std::vector<std::string>& w, bool first, bool negative, const std::string& magnitude,
              int k) {
-  std::string t;
-  if (!first) w.push_back(negative ? "-" : "+");
-  if (first && negative) t = "-";
+  std::string t = first ? (negative ? "-" : "") : (negative ? "- " : "+ ");
   const std::string power = k == 0 ? "" : k == 1 ? "x" : "x^" + std::to_string(k);
   if (k == 0 || magnitude != "1")
     t += k == 0 ? magnitude : magnitude + " " + power;
@@ -184,9 +183,10 @@ std::string exactness(const Report& r, spectral::Exactness x, int factor, Real b
     case spectral::Exactness::algebraic:
       return "root of the irreducible factor f" + std::to_string(factor + 1) + " of degree " +
              std::to_string(static_cast<std::size_t>(factor) < r.factors.size()
-                                ? r.factors[static_cast<std::size_t>(factor)].coefficients.size() - 1
+                                ? r.factors[static_cast<std::size_t>(factor)].coefficients.size() -
+                                      1
                                 : 0) +
-             ", error at most " + boundText(bound);
+             (bound == 0 ? ", exactly this value" : ", error at most " + boundText(bound));
     default:
       return "numeric (no exact analysis), error not certified";
   }
@@ -237,7 +237,8 @@ void charPolynomialSection(Out& out, const Report& r) {
     spectral::Exponents multiplicities{};
     const spectral::EigenvalueList& l = r.eigenvalues;
     for (int k = 0; k < l.realCount; ++k)
-      multiplicities[static_cast<std::size_t>(k)] = l.real[static_cast<std::size_t>(k)].multiplicity;
+      multiplicities[static_cast<std::size_t>(k)] =
+          l.real[static_cast<std::size_t>(k)].multiplicity;
     for (int k = 0; k < l.complexCount; ++k)
       multiplicities[static_cast<std::size_t>(l.realCount + k)] =
           l.complex[static_cast<std::size_t>(k)].multiplicity;
@@ -306,9 +307,9 @@ void jordanSection(Out& out, const Report& r) {
   std::vector<std::string> w{"blocks:"};
   for (const JordanBlock& b : jordanBlocks(r))
     w.push_back(eigenvalueName(b.eigenvalue) + " size " + std::to_string(b.size) +
-                (b.eigenvalue >= l.realCount ? " (real block of order " +
-                                                   std::to_string(2 * b.size) + ")"
-                                             : "") +
+                (b.eigenvalue >= l.realCount
+                     ? " (real block of order " + std::to_string(2 * b.size) + ")"
+                     : "") +
                 ";");
   w.back().pop_back();
   out.words(w, "  ");
