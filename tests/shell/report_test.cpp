@@ -121,7 +121,12 @@ TEST_F(ShellTest, AltRPrintsTheReportOfM) {
   const std::string expected = shell::reportText(*shell::analyseForReport(m, "M"), 80);
   {
     shell_test::Session s("<Alt-R><mark><F3>");
+    bool boxShown = false;
+    s.backend().onPresent = [&](const platform::ScreenBuffer&) {
+      boxShown = boxShown || s.backend().screenText().find("Printing...") != std::string::npos;
+    };
     ASSERT_EQ(shell_test::runMenu(m), shell_test::Outcome::Returned);
+    EXPECT_TRUE(boxShown);
     EXPECT_EQ(s.backend().printerText(), expected);
     EXPECT_NE(s.mark(0).find("Main menu"), std::string::npos) << s.mark(0);
   }
