@@ -16,6 +16,7 @@ namespace shell {
 std::string rationalView(Real x);
 
 // b with three significant digits, rounded up so that it stays a bound ("1.09e-19"); "0".
+// Also the form of the checks: their last bits say nothing.
 std::string boundText(Real b);
 
 // One block of the Jordan matrix: the eigenvalue index (real entries first, then the pairs)

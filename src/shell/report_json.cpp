@@ -167,11 +167,11 @@ std::string checks(const Report& r) {
     for (std::size_t p = 0; p < r.eigenvectorChecks[i].size(); ++p)
       vectors.push_back(object({{"eigenvalue", std::to_string(i)},
                                 {"vector", std::to_string(p)},
-                                {"residual", number(r.eigenvectorChecks[i][p])}}));
+                                {"residual", quoted(boundText(r.eigenvectorChecks[i][p]))}}));
   return object({
-      {"inverse", r.invertible ? number(r.inverseCheck) : "null"},
+      {"inverse", r.invertible ? quoted(boundText(r.inverseCheck)) : "null"},
       {"eigenvectors", array(vectors)},
-      {"jordan_basis", r.basisOk ? number(r.basisCheck) : "null"},
+      {"jordan_basis", r.basisOk ? quoted(boundText(r.basisCheck)) : "null"},
   });
 }
 

@@ -293,7 +293,7 @@ void eigenvectorSection(Out& out, const Report& r) {
     matrixLines(out, vectors);
     for (std::size_t p = 0; p < r.eigenvectorChecks[i].size(); ++p)
       out.line("  check v" + std::to_string(p + 1) +
-               ": |M v - e v| / (|M| |v|) = " + significantText(r.eigenvectorChecks[i][p]));
+               ": |M v - e v| / (|M| |v|) = " + boundText(r.eigenvectorChecks[i][p]));
   }
 }
 
@@ -322,7 +322,7 @@ void jordanSection(Out& out, const Report& r) {
   }
   out.line("one vector per row, chains from the eigenvector to the top vector:");
   matrixLines(out, r.basis);
-  out.line("  check: |M Q - Q J| / (|M| |Q|) = " + significantText(r.basisCheck) +
+  out.line("  check: |M Q - Q J| / (|M| |Q|) = " + boundText(r.basisCheck) +
            " (Q: the vectors as columns)");
 }
 
@@ -333,7 +333,9 @@ std::string reportText(const Report& r, int width) {
   const std::string title = "Analysis of " + r.source + ", order " + std::to_string(r.m.rows);
   out.line(title);
   out.line(std::string(title.size(), '='));
-  out.line("Numbers have 18 significant digits; a fraction in parentheses is the rational view.");
+  out.line(
+      "Numbers have 18 significant digits (bounds and checks 3, rounded up); a fraction in\n"
+      "parentheses is the rational view.");
   out.line("|A| is the largest absolute row sum (for a vector its largest component).");
   out.heading("Matrix M");
   matrixLines(out, r.m);
@@ -347,7 +349,7 @@ std::string reportText(const Report& r, int width) {
     out.line("M is singular: it has no inverse.");
   } else {
     matrixLines(out, r.inverse);
-    out.line("  check: |M M^-1 - I| = " + significantText(r.inverseCheck));
+    out.line("  check: |M M^-1 - I| = " + boundText(r.inverseCheck));
   }
 
   out.heading("Triangular form");
