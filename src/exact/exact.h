@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/matrix.h"
 #include "base/real.h"
@@ -80,6 +81,11 @@ class Spectrum {
   // complex pair a + b i each chain vector of a - b i gives two rows, its real and imaginary
   // parts, which match the real blocks [[a, -b], [b, a]]. False when no chains were found.
   bool jordanChains(int rootIndex, Matrix& p) const;
+
+  // The exact coefficient of x^k (0 <= k <= degree) of the monic form of factor f over Q, or of
+  // the characteristic polynomial itself for f = -1, as decimal text: an integer or p/q in
+  // lowest terms. For reports that print the exact values beside the rounded ones.
+  std::string exactCoefficient(int f, int k) const;
 
  private:
   std::unique_ptr<Impl> impl_;

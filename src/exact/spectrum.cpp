@@ -27,6 +27,7 @@ struct Spectrum::Impl {
   ExactMatrix e;     // M = 2^shift a / den
   ExactMatrix ints;  // a itself: g(a) has the rank of g(den M / 2^shift)
   equation::Polynomial charPoly;
+  FmpzPoly c;  // det(yI - a)
   Real det = 0;
   int factorCount = 0;
   std::array<Factor, kMaxFactors> factors{};
@@ -109,7 +110,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
 
   // det(yI - a); the characteristic polynomial of M has the coefficients c_k 2^(shift (n-k)) /
   // den^(n-k).
-  FmpzPoly c;
+  FmpzPoly& c = s->c;
   {
     fmpz_mat_t window;
     fmpz_mat_window_init(window, s->e.a.v, 0, 0, n, n);
@@ -370,6 +371,26 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
         ++p.rows;
       }
   return true;
+}
+
+std::string Spectrum::exactCoefficient(int f, int k) const {
+  if (f < -1 || f >= impl_->factorCount) return {};
+  const fmpz_poly_struct* g = f < 0 ? impl_->c.v : impl_->g[static_cast<std::size_t>(f)].v;
+  const long d = fmpz_poly_degree(g);
+  if (k < 0 || k > d) return {};
+  // As in eigenvaluePolynomial: g_k / (g_d den^(d-k)) 2^(shift (d-k)), y = den lambda / 2^shift.
+  Fmpq q;
+  Fmpz denPower;
+  fmpz_pow_ui(denPower.v, impl_->e.den.v, static_cast<ulong>(d - k));
+  fmpq_set_fmpz_frac(q.v, fmpz_poly_get_coeff_ptr(g, k), fmpz_poly_get_coeff_ptr(g, d));
+  fmpq_div_fmpz(q.v, q.v, denPower.v);
+  const long twos = impl_->e.shift * (d - k);
+  if (twos > 0) fmpq_mul_2exp(q.v, q.v, static_cast<ulong>(twos));
+  if (twos < 0) fmpq_div_2exp(q.v, q.v, static_cast<ulong>(-twos));
+  char* text = fmpq_get_str(nullptr, 10, q.v);
+  std::string out(text);
+  flint_free(text);
+  return out;
 }
 
 const Spectrum* spectrumOf(const Matrix& m) {

@@ -32,15 +32,26 @@ bool isDigit(char c) {
 
 // The value of a row token, or false with the refusal message. A component or result beyond
 // the range of Real is refused too: an infinity would spread into every result of the matrix.
-bool tokenValue(const std::string& token, const std::string& shown, Real& value,
+// `strict` also refuses a token that is no number, which the keyboard reads as 0.
+bool tokenValue(const std::string& token, const std::string& shown, bool strict, Real& value,
                 std::string& error) {
+  bool wellFormed = true;
+  auto read = [&](std::string_view text) {
+    Real v = 0;
+    if (!readNumberText(text, v)) wellFormed = false;
+    return v;
+  };
   Real a = 0;
   Real b = 1;
   const std::size_t slash = token.find('/');
   const std::size_t caret = token.find('^');
   if (slash != std::string::npos) {
-    a = readNumber(std::string_view(token).substr(0, slash));
-    b = readNumber(std::string_view(token).substr(slash + 1));
+    a = read(std::string_view(token).substr(0, slash));
+    b = read(std::string_view(token).substr(slash + 1));
+    if (strict && !wellFormed) {
+      error = "*** ERROR: Not a number: " + shown + " ***";
+      return false;
+    }
     if (b == 0) {
       error = "*** ERROR: Zero denominator in " + shown + " ***";
       return false;
@@ -54,8 +65,12 @@ bool tokenValue(const std::string& token, const std::string& shown, Real& value,
       rest.remove_prefix(1);
     }
     const std::size_t at = rest.find('^');
-    a = readNumber(rest.substr(0, at));
-    b = readNumber(rest.substr(at + 1));
+    a = read(rest.substr(0, at));
+    b = read(rest.substr(at + 1));
+    if (strict && !wellFormed) {
+      error = "*** ERROR: Not a number: " + shown + " ***";
+      return false;
+    }
     if (!(a > 0)) {
       error = "*** ERROR: Base not positive in " + shown + " ***";
       return false;
@@ -63,7 +78,11 @@ bool tokenValue(const std::string& token, const std::string& shown, Real& value,
     // pow is exact where e^(b ln a) is not: 2^3 gives 8, not 7.99999...
     value = sign * std::pow(a, b);
   } else {
-    value = readNumber(token);
+    value = read(token);
+  }
+  if (strict && !wellFormed) {
+    error = "*** ERROR: Not a number: " + shown + " ***";
+    return false;
   }
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(value)) {
     error = "*** ERROR: Value out of range in " + shown + " ***";
@@ -73,9 +92,26 @@ bool tokenValue(const std::string& token, const std::string& shown, Real& value,
   return true;
 }
 
+// The next blank-separated token of line from pos on, with its decimal commas made points;
+// `shown` is the token as typed, cut to kMaxToken characters for the messages. The keyboard
+// reads only the characters shown (`cut`).
+bool nextToken(std::string_view line, std::size_t& pos, bool cut, std::string& token,
+               std::string& shown) {
+  while (pos < line.size() && line[pos] == ' ') ++pos;
+  const std::size_t start = pos;
+  while (pos < line.size() && line[pos] != ' ') ++pos;
+  token = std::string(line.substr(start, pos - start));
+  shown = token.substr(0, kMaxToken);
+  if (cut) token = shown;
+  for (char& c : token)
+    if (c == ',') c = '.';
+  return pos > start;
+}
+
 }  // namespace
 
-Real readNumber(std::string_view text) {
+bool readNumberText(std::string_view text, Real& out) {
+  out = 0;
   std::size_t pos = 0;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-' || text[pos] == ' ')) {
@@ -91,7 +127,7 @@ Real readNumber(std::string_view text) {
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
     if (c == '.') {
-      if (point) return 0;
+      if (point) return false;
       point = true;
     } else if (!isDigit(c)) {
       break;
@@ -105,25 +141,26 @@ Real readNumber(std::string_view text) {
     }
   }
   const std::size_t mantissaEnd = pos;
-  if (mantissaEnd == mantissaStart) return 0;
+  if (mantissaEnd == mantissaStart) return false;
   long exponent = 0;
   if (pos < text.size()) {
-    if (text[pos] != 'e' && text[pos] != 'E') return 0;
+    if (text[pos] != 'e' && text[pos] != 'E') return false;
     ++pos;
     bool expNegative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
       expNegative = text[pos] == '-';
       ++pos;
     }
-    if (pos == text.size()) return 0;
+    if (pos == text.size()) return false;
     for (; pos < text.size(); ++pos) {
-      if (!isDigit(text[pos])) return 0;
+      if (!isDigit(text[pos])) return false;
       // Far beyond the range of Real already: the clamp keeps the count itself finite.
       if (exponent < 100000) exponent = exponent * 10 + (text[pos] - '0');
     }
     if (expNegative) exponent = -exponent;
   }
-  if (!significant) return 0;  // zero, or a lone point
+  // Zero, or a lone point (which has no digit).
+  if (!significant) return mantissaEnd - mantissaStart > 1 || text[mantissaStart] != '.';
 
   // The text is checked: from_chars reads the unsigned rest in the C locale, correctly rounded.
   const char* const first = text.data() + mantissaStart;
@@ -132,12 +169,18 @@ Real readNumber(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(first, last, value);
   if (ec == std::errc::result_out_of_range) {
     // Too large is an infinity for the caller to refuse; too small is 0.
-    if (magnitude + exponent <= 0) return 0;
+    if (magnitude + exponent <= 0) return true;
     value = std::numeric_limits<Real>::infinity();
   } else if (ec != std::errc() || ptr != last) {
-    return 0;
+    return false;
   }
-  return negative ? -value : value;
+  out = negative ? -value : value;
+  return true;
+}
+
+Real readNumber(std::string_view text) {
+  Real value = 0;
+  return readNumberText(text, value) ? value : 0;
 }
 
 bool parseRow(std::string_view line, int cols, std::array<Real, kMaxCols>& values,
@@ -146,20 +189,30 @@ bool parseRow(std::string_view line, int cols, std::array<Real, kMaxCols>& value
   if (line.size() > kMaxRowText) line = line.substr(0, kMaxRowText);
   if (cols > kMaxCols) cols = kMaxCols;
   std::size_t pos = 0;
-  while (pos < line.size() && line[pos] == ' ') ++pos;
+  std::string token, shown;
   for (int j = 1; j <= cols; ++j) {
-    const std::size_t start = pos;
-    while (pos < line.size() && line[pos] != ' ') ++pos;
-    std::string shown(line.substr(start, pos - start));
-    if (shown.size() > kMaxToken) shown.resize(kMaxToken);
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    std::string token = shown;
-    for (char& c : token) {
-      if (c == ',') c = '.';
+    nextToken(line, pos, true, token, shown);
+    Real value = 0;
+    if (!tokenValue(token, shown, false, value, error)) return false;
+    values[static_cast<std::size_t>(j - 1)] = value;
+  }
+  return true;
+}
+
+bool parseTextRow(std::string_view line, std::array<Real, kMaxCols>& values, int& count,
+                  std::string& error) {
+  values.fill(0);
+  count = 0;
+  std::size_t pos = 0;
+  std::string token, shown;
+  while (nextToken(line, pos, false, token, shown)) {
+    if (count == kMaxOrder) {
+      error = "*** ERROR: More than 20 numbers in the row ***";
+      return false;
     }
     Real value = 0;
-    if (!tokenValue(token, shown, value, error)) return false;
-    values[static_cast<std::size_t>(j - 1)] = value;
+    if (!tokenValue(token, shown, true, value, error)) return false;
+    values[static_cast<std::size_t>(count++)] = value;
   }
   return true;
 }

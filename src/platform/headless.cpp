@@ -19,7 +19,7 @@ const std::map<std::string, int, std::less<>>& extendedKeys() {
       {"F6", kF6},      {"F7", kF7},       {"F8", kF8},         {"F9", kF9},       {"F10", kF10},
       {"Up", kUp},      {"Down", kDown},   {"Left", kLeft},     {"Right", kRight}, {"Home", kHome},
       {"End", kEnd},    {"PgUp", kPageUp}, {"PgDn", kPageDown}, {"Alt-I", kAltI},  {"Alt-P", kAltP},
-      {"Alt-L", kAltL}, {"Alt-T", kAltT},
+      {"Alt-L", kAltL}, {"Alt-T", kAltT},  {"Alt-R", kAltR},
   };
   return names;
 }

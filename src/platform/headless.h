@@ -30,7 +30,7 @@ class HeadlessBackend : public Backend {
   explicit HeadlessBackend(std::string_view script) { addKeys(script); }
 
   // Script notation: plain characters stand for themselves; <Enter> <Esc> <BS> <Tab> <Left>
-  // <Right> <Up> <Down> <F1>..<F10> <Alt-I> <Alt-P> <Alt-L> <Alt-T> <Sp> (blank) and <N> with
+  // <Right> <Up> <Down> <F1>..<F10> <Alt-I> <Alt-P> <Alt-L> <Alt-T> <Alt-R> <Sp> (blank) and <N> with
   // N a decimal byte value. <mark> is no key: it records the screen at that point (marks()).
   void addKeys(std::string_view script);
   static std::vector<int> parseKeys(std::string_view script);

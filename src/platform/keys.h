@@ -11,6 +11,7 @@ constexpr int kBackspace = 8;
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
 // Scan codes of extended keys.
+constexpr int kAltR = 19;
 constexpr int kAltT = 20;
 constexpr int kAltI = 23;
 constexpr int kAltP = 25;

@@ -230,9 +230,12 @@ std::string numberText(Real x, int w, int d) {
     appendInteger(q, t);
     return finish(t);
   }
+  // nearbyint is a library call; below 2^63 adding and removing 2^63 rounds k a to an integer
+  // in the same rounding mode, at a fraction of the cost (a report tries every cell).
+  constexpr Real kTwo63 = 9223372036854775808.0L;
   for (int k = 2; k <= c.maxDenominator; ++k) {
     const Real ka = k * a;
-    const Real m = std::nearbyint(ka);
+    const Real m = ka < kTwo63 ? (ka + kTwo63) - kTwo63 : ka;
     if (m >= 1 && std::fabs(ka - m) < tol) {
       Text t;
       if (x < 0) t.put('-');

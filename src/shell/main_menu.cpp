@@ -14,6 +14,7 @@
 #include "screen/images.h"
 #include "shell/integer_text.h"
 #include "shell/operations.h"
+#include "shell/report.h"
 #include "shell/result_cache.h"
 #include "shell/services.h"
 
@@ -152,6 +153,9 @@ class Menu {
       case keys::kAltL:
         printerLineFeed(settings_, 1);
         break;
+      case keys::kAltR:
+        printReport();
+        break;
       case keys::kAltT:
         cache().clear();
         matrix::transpose(m_);
@@ -161,6 +165,17 @@ class Menu {
       default:
         break;
     }
+  }
+
+  // Alt+R: the whole analysis of M, as `mcalc --report` writes it, to the printer; a box says
+  // so while it is computed and printed. It marks nothing as printed.
+  void printReport() {
+    screen::showNotice(27, 14, "Printing...");
+    platform::present();
+    printJob(settings_, 1, cache(), [this] {
+      const auto report = analyseForReport(m_, "M");
+      platform::printerWrite(reportText(*report, settings_.lineWidth));
+    });
   }
 
   // F4: a small M is redrawn in rational on the menu and stays so; for a large one the flag

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "exact/exact.h"
 #include "matrix/algorithms.h"
 #include "matrix/display.h"
 #include "matrix/entry.h"
@@ -35,12 +34,9 @@ class DeterminantScreen final : public ResultScreen {
     ResultCache& c = cache();
     if (c.computed[kSlotDetRank]) return true;
     writeStatus(StatusText::Determinant);
-    // The exact analysis decides both where it takes M: the determinant is 0 exactly when 0 is
-    // an eigenvalue, and the rank is n minus the nullity of M.
-    const exact::Spectrum* x = exact::spectrumOf(mCopy());
-    c.detValue = x ? x->determinant() : matrix::determinant(mCopy());
+    int rank = 0;
+    determinantAndRank(mCopy(), c.detValue, rank);
     writeStatus(StatusText::Rank);
-    const int rank = x ? x->rank() : matrix::rank(mCopy());
     c.rankValue = static_cast<std::uint8_t>(std::clamp(rank, 0, 255));
     writeKeyBar();
     c.computed[kSlotDetRank] = true;

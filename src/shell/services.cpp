@@ -6,6 +6,8 @@
 
 #include "base/data_files.h"
 #include "base/file_names.h"
+#include "exact/exact.h"
+#include "matrix/algorithms.h"
 #include "matrix/display.h"
 #include "matrix/file_dialogs.h"
 #include "platform/platform.h"
@@ -23,6 +25,12 @@ constexpr std::string_view kFormatNarrow =
 constexpr int kNamePromptRow = 21;
 
 }  // namespace
+
+void determinantAndRank(const Matrix& m, Real& determinant, int& rank) {
+  const exact::Spectrum* x = exact::spectrumOf(m);
+  determinant = x ? x->determinant() : matrix::determinant(m);
+  rank = x ? x->rank() : matrix::rank(m);
+}
 
 void resultScreensStartup() {
   std::uint8_t width = 80;

@@ -17,6 +17,11 @@ constexpr int kScreenLineWidth = 56;  // lineWidth of every view on the screen
 // reaches row 22 and the texts move right.
 constexpr int kWideFormatRows = 17;
 
+// Operation 0's values, which the report shares: from the exact analysis where it takes m
+// (the determinant is 0 exactly when 0 is an eigenvalue, the rank is n minus the nullity of
+// M), else from the elimination.
+void determinantAndRank(const Matrix& m, Real& determinant, int& rank);
+
 // Start-up step of the result screens: ZOR.DTA bytes 1-3, byte 3 kept as the printer width.
 void resultScreensStartup();
 int printerWidth();

@@ -4,6 +4,7 @@
 // change the decimal point or the digits.
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 
 #include "spectral/internal.h"
@@ -182,3 +183,33 @@ std::string reportNumber(Real x) {
 }
 
 }  // namespace spectral::internal
+
+namespace spectral {
+
+std::string significantText(Real x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-Inf" : "Inf";
+  if (x == 0) return "0";
+  const internal::Rounded r = internal::roundDecimal(std::fabs(x), false);
+  int last = internal::kSignificant - 1;  // the last digit kept: trailing zeros are dropped
+  while (last > 0 && r.digit[static_cast<std::size_t>(last)] == '0') --last;
+  std::string s = x < 0 ? "-" : "";
+  if (r.exp10 >= -5 && r.exp10 < internal::kSignificant) {
+    if (r.exp10 < 0) {
+      s += "0." + std::string(static_cast<std::size_t>(-r.exp10 - 1), '0');
+      for (int i = 0; i <= last; ++i) s += r.digit[static_cast<std::size_t>(i)];
+      return s;
+    }
+    for (int i = 0; i <= std::max(last, r.exp10); ++i) {
+      if (i == r.exp10 + 1) s += '.';
+      s += r.digit[static_cast<std::size_t>(i)];
+    }
+    return s;
+  }
+  s += r.digit[0];
+  if (last > 0) s += '.';
+  for (int i = 1; i <= last; ++i) s += r.digit[static_cast<std::size_t>(i)];
+  return s + (r.exp10 < 0 ? "e-" : "e+") + std::to_string(r.exp10 < 0 ? -r.exp10 : r.exp10);
+}
+
+}  // namespace spectral

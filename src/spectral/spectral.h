@@ -135,6 +135,12 @@ void showEigenvalues(const EigenvalueList& l, const DisplaySettings& s);
 bool writePolynomialReport(const Polynomial& p, const screen::ScreenImage& saved);
 bool writeEigenvalueReport(const EigenvalueList& l, int order, const screen::ScreenImage& saved);
 
+// --- A number of the whole-analysis report: x rounded to 18 significant digits (ties to
+// even) with the trailing zeros dropped; fixed-point from 1e-5 up to below 1e18, otherwise
+// d.ddd e+N ("1.5e+30", "-2e-7"). "NaN", "Inf", "-Inf" for values that are not numbers. The
+// user's locale never changes it.
+std::string significantText(Real x);
+
 // startup() (LINALG.ERR records 1-2) and the tolerances are declared in config.h; what the
 // module's files share with each other and with their tests, in internal.h.
 

@@ -285,3 +285,44 @@ TEST(Entry, RandomGenerationsDiffer) {
 }
 
 }  // namespace
+
+// Rows given as text (the report's standard input): the keyboard's syntax, every token read
+// whole and every one a number; a text the keyboard reads as 0 is refused here.
+TEST(Entry, ParseTextRowTakesNumbersOnly) {
+  struct Case {
+    const char* line;
+    int count;  // -1: refused with `error`
+    Real first;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1 -2.5 3/4", 3, 1, ""},
+      {"  2,5   2^-1 ", 2, 2.5L, ""},
+      {"0.333333333333333333333333", 1, 0.333333333333333333333333L, ""},  // not cut at 20
+      {"", 0, 0, ""},
+      {"-0 .0 0.", 3, 0, ""},
+      {"1 x", -1, 0, "*** ERROR: Not a number: x ***"},
+      {"1,2,3", -1, 0, "*** ERROR: Not a number: 1,2,3 ***"},
+      {"1 . 2", -1, 0, "*** ERROR: Not a number: . ***"},
+      {"1/x", -1, 0, "*** ERROR: Not a number: 1/x ***"},
+      {"2/0", -1, 0, "*** ERROR: Zero denominator in 2/0 ***"},
+      {"0^2", -1, 0, "*** ERROR: Base not positive in 0^2 ***"},
+      {"1e5000", -1, 0, "*** ERROR: Value out of range in 1e5000 ***"},
+      {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21", -1, 0,
+       "*** ERROR: More than 20 numbers in the row ***"},
+  };
+  for (const Case& c : cases) {
+    std::array<Real, kMaxCols> values{};
+    int count = 0;
+    std::string error;
+    const bool ok = matrix::parseTextRow(c.line, values, count, error);
+    EXPECT_EQ(ok, c.count >= 0) << c.line;
+    if (!ok) {
+      EXPECT_EQ(error, c.error) << c.line;
+      continue;
+    }
+    EXPECT_EQ(count, c.count) << c.line;
+    EXPECT_EQ(values[0], c.first) << c.line;
+    EXPECT_FALSE(std::signbit(values[0])) << c.line;
+  }
+}
