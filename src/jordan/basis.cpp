@@ -191,6 +191,8 @@ BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Ex
     ok = ok && p.rows == m.rows;
     return ok ? BasisSource::exact : BasisSource::none;
   }
+  ok = false;
+  if (!basisPossible(s)) return BasisSource::none;
   poolChoiceBasis(m, s, exponents, p, ok);
   if (ok) return BasisSource::poolChoice;
   // The pool choice misses bases that exist (a dependent chain among the largest blocks is

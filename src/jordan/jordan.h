@@ -37,9 +37,9 @@ struct ComplexJordanEntry {
   std::array<std::uint8_t, kMaxOrder + 1> blockCount{};
 };
 
-// Entries 0..count-1, in the order of the real entries of the EigenvalueList.
-// `exact`: the nullities are exact ranks over Q (the eigenvalue list was exact); the complex
-// pairs then have their block counts too (complexEntries 0..complexCount-1, in list order).
+// Entries 0..count-1, in the order of the real entries of the EigenvalueList; complexCount is
+// the number of complex pairs. `exact`: the nullities are exact ranks over Q (the eigenvalue
+// list was exact); the pairs then have their block counts too (complexEntries, in list order).
 struct JordanStructure {
   std::array<JordanEntry, kMaxOrder> entries{};
   std::uint8_t totalGeometric = 0;
@@ -87,9 +87,15 @@ enum class BasisSource : std::uint8_t {
 
 // The basis related to the Jordan form: p.rows vectors of n components, one per row, chains by
 // eigenvalue and block size as buildJordanMatrix orders the blocks, each chain from its
-// eigenvector to its top. ok is false when no such basis was found; p is then incomplete.
+// eigenvector to its top (for a complex pair the real and imaginary parts of each vector). ok
+// is false when no such basis was found, at once for complex pairs without exact nullities; p
+// is then incomplete.
 BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
                              Matrix& p, bool& ok);
+
+// Whether buildJordanBasis can try: real eigenvalues only, or exact nullities behind the
+// complex pairs. The screen refuses the others before any work.
+inline bool basisPossible(const JordanStructure& s) { return s.complexCount == 0 || s.exact; }
 
 // Lists the rows of p as "(x1, x2, ...)" lines to settings.toScreen's target; on the screen in
 // mode 1 a basis of 6 rows or more pauses after every 6 lines.

@@ -119,6 +119,7 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
     entry.geometric = static_cast<std::uint8_t>(nullity[1]);
     result.totalGeometric = static_cast<std::uint8_t>(result.totalGeometric + nullity[1]);
   }
+  result.complexCount = l.complexCount;  // their blocks follow from multiplicity and exponent
   s = result;
   return Refusal::none;
 }
@@ -171,7 +172,7 @@ Matrix buildJordanMatrix(const JordanStructure& s, int n, const EigenvalueList& 
     const int m = pair.multiplicity;
     const int e = exponents[l.realCount + c];
     if (start + 2 * m - 1 > n) return j;
-    if (c < s.complexCount) {
+    if (s.exact && c < s.complexCount) {
       // Blocks from exact nullities, largest first.
       const ComplexJordanEntry& entry = s.complexEntries[static_cast<std::size_t>(c)];
       for (int size = e; size >= 1; --size)

@@ -89,7 +89,7 @@ class JordanScreen final : public ResultScreen {
   // basis found).
   bool computeBasis() {
     ResultCache& c = cache();
-    if ((c.eigenvalueList.complexCount == 0 || c.jordanStructure.exact) &&
+    if (jordan::basisPossible(c.jordanStructure) &&
         computeSlot(kSlotJordanBasis, StatusText::JordanBasis, [&] {
           bool ok = false;
           jordan::buildJordanBasis(mCopy(), c.jordanStructure, c.minimalExponents, c.jordanBasis,

@@ -129,8 +129,7 @@ void jordanPart(const Matrix& m, Report& r) {
   r.jordanOk = true;
   r.jordanForm = jordan::buildJordanMatrix(r.structure, m.rows, l, r.minimalExponents);
   bool ok = false;
-  if (l.complexCount == 0)
-    jordan::buildJordanBasis(m, r.structure, r.minimalExponents, r.basis, ok);
+  jordan::buildJordanBasis(m, r.structure, r.minimalExponents, r.basis, ok);
   r.basisOk = ok;
   if (!ok) {
     r.basisRefusal = refusalText(kBasisRefused);

@@ -66,7 +66,8 @@ TEST_F(ShellTest, ReportChecksOfEverySampleAreAtRoundingLevel) {
     }
     for (const auto& vectors : r->eigenvectorChecks)
       for (Real c : vectors) EXPECT_LT(c, 1e-15);
-    EXPECT_EQ(r->basisOk, l.complexCount == 0);
+    // Exact lists: a basis for complex pairs too.
+    EXPECT_TRUE(r->basisOk);
     if (r->basisOk) {
       EXPECT_LT(r->basisCheck, 1e-15);
     }
