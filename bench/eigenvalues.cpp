@@ -1,7 +1,8 @@
 // What the eigenvalue screens make the user wait for, at orders 5, 10 and 20: the characteristic
 // polynomial alone (integer cells as the generator draws them, and one-decimal cells), the
 // eigenvalues (polynomial, roots, polishing) and the whole chain behind the screens
-// (polynomial, eigenvalues, minimal polynomial, every real eigenspace). Each benchmark cycles
+// (polynomial, eigenvalues, minimal polynomial, every real eigenspace, the Jordan form), the
+// basis behind F10, and the Jordan form and basis of chosen structures. Each benchmark cycles
 // through 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
 #include <benchmark/benchmark.h>
 
@@ -83,13 +84,32 @@ void wholeChain(benchmark::State& state) {
     for (int r = 0; r < l.realCount; ++r)
       benchmark::DoNotOptimize(spectral::computeEigenspace(m, l, r));
     jordan::JordanStructure s;
-    if (jordan::analyseJordanBlocks(m, l, e, s) == jordan::Refusal::none) {
+    if (jordan::analyseJordanBlocks(m, l, e, s) == jordan::Refusal::none)
       benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
-      Matrix basis;
-      bool ok = false;
-      if (l.complexCount == 0) jordan::buildJordanBasis(m, s, e, basis, ok);
-      benchmark::DoNotOptimize(basis);
-    }
+  }
+}
+
+// F10 on the Jordan form: the basis alone, the analysis behind it done (untimed) first, as the
+// form's screen has done it.
+template <Cells kCells>
+void jordanBasis(benchmark::State& state) {
+  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), kCells);
+  std::size_t k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Matrix& m = ms[k++ % ms.size()];
+    const spectral::EigenvalueList l =
+        spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
+    spectral::Exponents e{};
+    spectral::minimalPolynomialExponents(m, l, e);
+    jordan::JordanStructure s;
+    const bool formed = jordan::analyseJordanBlocks(m, l, e, s) == jordan::Refusal::none;
+    state.ResumeTiming();
+    if (!formed) continue;
+    Matrix basis;
+    bool ok = false;
+    jordan::buildJordanBasis(m, s, e, basis, ok);
+    benchmark::DoNotOptimize(basis);
   }
 }
 
@@ -113,17 +133,17 @@ void rootsOnly(benchmark::State& state) {
   }
 }
 
-// The Jordan form and basis behind F10 for +-sqrt(2) in chains of `range` 2x2 blocks (order 20),
-// under unimodular similarities: multiple-precision chains of irrational eigenvalues.
-void irrationalChains(benchmark::State& state) {
-  const int n = 20, chain = static_cast<int>(state.range(0));
+// Ten 2x2 blocks at order 20 under unimodular similarities, chained in runs of `chain`: block
+// b written by `block` (its four cells), chains by identities above the diagonal.
+template <class Block>
+std::vector<Matrix> chainedBlocks(int chain, Block block) {
+  const int n = 20;
   std::mt19937 g(11);
   std::vector<Matrix> ms(8);
   for (Matrix& m : ms) {
     std::vector<std::vector<Real>> a(n, std::vector<Real>(n, 0));
     for (int b = 0; b < n / 2; ++b) {
-      a[2 * b][2 * b + 1] = 2;
-      a[2 * b + 1][2 * b] = 1;
+      block(b, a[2 * b][2 * b], a[2 * b][2 * b + 1], a[2 * b + 1][2 * b], a[2 * b + 1][2 * b + 1]);
       if (b % chain != 0) a[2 * b - 2][2 * b] = a[2 * b - 1][2 * b + 1] = 1;
     }
     for (int k = 0; k < 60; ++k) {
@@ -137,6 +157,11 @@ void irrationalChains(benchmark::State& state) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) m.cells[i][j] = a[i][j];
   }
+  return ms;
+}
+
+// The Jordan form and basis behind F10 for the matrices given.
+void formAndBasis(benchmark::State& state, const std::vector<Matrix>& ms) {
   std::size_t k = 0;
   for (auto _ : state) {
     const Matrix& m = ms[k++ % ms.size()];
@@ -154,6 +179,29 @@ void irrationalChains(benchmark::State& state) {
   }
 }
 
+// +- sqrt(2) in chains of `range` 2x2 blocks: multiple-precision chains of an irrational
+// eigenvalue.
+void irrationalChains(benchmark::State& state) {
+  formAndBasis(state, chainedBlocks(static_cast<int>(state.range(0)),
+                                    [](int, Real& a, Real& b, Real& c, Real& d) {
+                                      a = d = 0;
+                                      b = 2;
+                                      c = 1;
+                                    }));
+}
+
+// Complex pairs: range 1, ten pairs b +- i (b = 0..9) in blocks of 1; range 10, the pair
+// +- i in one chain of ten; range 0, +- i ten times in blocks of 1.
+void complexChains(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  formAndBasis(state, chainedBlocks(kind == 10 ? 10 : 1,
+                                    [kind](int block, Real& a, Real& b, Real& c, Real& d) {
+                                      a = d = kind == 1 ? block : 0;
+                                      b = -1;
+                                      c = 1;
+                                    }));
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -166,4 +214,8 @@ BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark
 BENCHMARK(wholeChain<Cells::fractions>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::spread>)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(jordanBasis<Cells::integers>)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(jordanBasis<Cells::decimals>)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(jordanBasis<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(complexChains)->Arg(1)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,5 @@
 // Jordan chains of an irrational or complex eigenvalue in multiple precision. The root is
-// refined by Newton's method on its exact factor g to kPrecision bits, and everything else is
+// refined by Newton's method on its exact factor g to precision() bits, and everything else is
 // exact integer data: B = a - y I (y the root of g, M - lambda I = 2^shift / den B), its powers,
 // null spaces of the known dimensions (complete pivoting, the smallest pivots taken as the
 // zeros), chains as products. Rounded only at the end, the chains satisfy M Q = Q J to the
@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -20,23 +22,29 @@
 namespace exact::internal {
 namespace {
 
-constexpr long kPrecision = 384;
-// A computed value counts as zero below 2^-kZeroBits relative to its scale (exact zeros come
-// out near 2^-kPrecision, true values far above).
-constexpr long kZeroBits = kPrecision / 2;
+// The working precision of one construction: 192 bits for eigenvectors alone, 64 more per
+// level of the longest chain up to 384 (each level's null space loses about the bits of one
+// more factor of B). Set by the construction for its own thread.
+thread_local long precisionBits = 384;
+long precision() { return precisionBits; }
+// A computed value counts as zero below 2^-zeroBits() relative to its scale (exact zeros come
+// out near 2^-precision(), true values far above).
+long zeroBits() { return precisionBits / 2; }
 
 // The operations the construction needs, for real and for complex numbers. Only midpoints
 // are kept: the arithmetic is numeric, radii would only grow.
 void mid(arb_ptr x) { mag_zero(arb_radref(x)); }
 void mid(acb_ptr x) { acb_get_mid(x, x); }
-void sub(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_sub(r, x, y, kPrecision); }
-void sub(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_sub(r, x, y, kPrecision); }
-void submul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_submul(r, x, y, kPrecision); }
-void submul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_submul(r, x, y, kPrecision); }
-void div(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_div(r, x, y, kPrecision); }
-void div(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_div(r, x, y, kPrecision); }
-void mul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_mul(r, x, y, kPrecision); }
-void mul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_mul(r, x, y, kPrecision); }
+void sub(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_sub(r, x, y, precision()); }
+void sub(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_sub(r, x, y, precision()); }
+void submul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_submul(r, x, y, precision()); }
+void submul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_submul(r, x, y, precision()); }
+void addmul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_addmul(r, x, y, precision()); }
+void addmul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_addmul(r, x, y, precision()); }
+void div(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_div(r, x, y, precision()); }
+void div(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_div(r, x, y, precision()); }
+void mul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_mul(r, x, y, precision()); }
+void mul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_mul(r, x, y, precision()); }
 void set(arb_ptr r, arb_srcptr x) { arb_set(r, x); }
 void set(acb_ptr r, acb_srcptr x) { acb_set(r, x); }
 void setInteger(arb_ptr r, const fmpz_t x) { arb_set_fmpz(r, x); }
@@ -53,11 +61,11 @@ void conjugate(arb_ptr r, arb_srcptr x) { arb_set(r, x); }
 void conjugate(acb_ptr r, acb_srcptr x) { acb_conj(r, x); }
 // sum of x[k * xs] y[k * ys] for k < len.
 void dot(arb_ptr r, arb_srcptr x, long xs, arb_srcptr y, long ys, long len) {
-  arb_dot(r, nullptr, 0, x, xs, y, ys, len, kPrecision);
+  arb_dot(r, nullptr, 0, x, xs, y, ys, len, precision());
   mid(r);
 }
 void dot(acb_ptr r, acb_srcptr x, long xs, acb_srcptr y, long ys, long len) {
-  acb_dot(r, nullptr, 0, x, xs, y, ys, len, kPrecision);
+  acb_dot(r, nullptr, 0, x, xs, y, ys, len, precision());
   mid(r);
 }
 // The larger part's magnitude, for pivoting.
@@ -127,7 +135,8 @@ void apply(const Square<T>& b, const T* x, T* y) {
 }
 
 // Null vectors of x of the given count, rank n - count by complete pivoting: rows of `out`,
-// each with a 1 at its free column.
+// each with a 1 at its free column. Elimination below the pivots only, then back substitution
+// per null vector (a third of the work of a full reduction).
 template <class T>
 bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
   const long n = x.n;
@@ -136,7 +145,7 @@ bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
   std::array<long, kMaxOrder> col{};
   for (long j = 0; j < n; ++j) col[j] = j;
   const long rank = n - count;
-  Vec<T> factor(1);
+  Vec<T> factor(1), sum(1);
   arf_t best, size;
   arf_init(best);
   arf_init(size);
@@ -160,12 +169,13 @@ bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
     for (long j = 0; j < n; ++j) std::swap(*w.at(k, j), *w.at(bi, j));
     std::swap(col[k], col[bj]);
     const T* pivot = w.at(k, col[k]);
-    for (long i = 0; i < n; ++i) {
-      if (i == k || isZero(w.at(i, col[k]))) continue;
+    for (long i = k + 1; i < n; ++i) {
+      if (isZero(w.at(i, col[k]))) continue;
       div(factor.v, w.at(i, col[k]), pivot);
-      for (long j = 0; j < n; ++j) {
-        submul(w.at(i, j), factor.v, w.at(k, j));
-        mid(w.at(i, j));
+      for (long j = k + 1; j < n; ++j) {
+        T* target = w.at(i, col[j]);
+        submul(target, factor.v, w.at(k, col[j]));
+        mid(target);
       }
       zero(w.at(i, col[k]));
     }
@@ -177,11 +187,14 @@ bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
     const long t = col[rank + f];
     for (long j = 0; j < n; ++j) zero(out.at(f, j));
     one(out.at(f, t));
-    for (long k = 0; k < rank; ++k) {
-      T* x = out.at(f, col[k]);
-      div(x, w.at(k, t), w.at(k, col[k]));
-      neg(x, x);
-      mid(x);
+    // Row k: pivot x_col[k] + sum over later pivots + the free column's entry = 0.
+    for (long k = rank - 1; k >= 0; --k) {
+      set(sum.v, w.at(k, t));
+      for (long j = k + 1; j < rank; ++j) addmul(sum.v, w.at(k, col[j]), out.at(f, col[j]));
+      T* xk = out.at(f, col[k]);
+      div(xk, sum.v, w.at(k, col[k]));
+      neg(xk, xk);
+      mid(xk);
     }
   }
   return true;
@@ -211,7 +224,7 @@ struct Span {
         }
       }
     const long after = bound(r.v, n);
-    if (after == -ARF_PREC_EXACT || after < before - kZeroBits) return false;
+    if (after == -ARF_PREC_EXACT || after < before - zeroBits()) return false;
     Vec<T> rc(n);
     for (long j = 0; j < n; ++j) conjugate(rc.v + j, r.v + j);
     dot(norm.v, rc.v, 1, r.v, 1, n);
@@ -224,11 +237,11 @@ struct Span {
     ++count;
     return true;
   }
-  static void root(arb_ptr x) { arb_sqrt(x, x, kPrecision); }
-  static void root(acb_ptr x) { acb_sqrt(x, x, kPrecision); }
+  static void root(arb_ptr x) { arb_sqrt(x, x, precision()); }
+  static void root(acb_ptr x) { acb_sqrt(x, x, precision()); }
 };
 
-// y ~ the root of g near den (re + im i) / 2^shift, refined to kPrecision bits by Newton's
+// y ~ the root of g near den (re + im i) / 2^shift, refined to precision() bits by Newton's
 // method.
 void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, arb_ptr y) {
   arf_t t;
@@ -237,18 +250,18 @@ void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, a
   arb_set_arf(y, t);
   arf_clear(t);
   (void)im;
-  arb_mul_fmpz(y, y, scale.den, kPrecision);
+  arb_mul_fmpz(y, y, scale.den, precision());
   arb_mul_2exp_si(y, y, -scale.shift);
   mid(y);
   Vec<arb_struct> value(1), slope(1), step(1);
   arb_poly_t poly;
   arb_poly_init(poly);
-  arb_poly_set_fmpz_poly(poly, g, kPrecision);
-  for (long bits = 32; bits < 2 * kPrecision; bits *= 2) {
-    arb_poly_evaluate2(value.v, slope.v, poly, y, kPrecision);
+  arb_poly_set_fmpz_poly(poly, g, precision());
+  for (long bits = 32; bits < 2 * precision(); bits *= 2) {
+    arb_poly_evaluate2(value.v, slope.v, poly, y, precision());
     if (arb_is_zero(slope.v)) break;
-    arb_div(step.v, value.v, slope.v, kPrecision);
-    arb_sub(y, y, step.v, kPrecision);
+    arb_div(step.v, value.v, slope.v, precision());
+    arb_sub(y, y, step.v, precision());
     mid(y);
   }
   arb_poly_clear(poly);
@@ -262,44 +275,67 @@ void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, a
   realToArf(im, t);
   arb_set_arf(acb_imagref(y), t);
   arf_clear(t);
-  acb_mul_fmpz(y, y, scale.den, kPrecision);
+  acb_mul_fmpz(y, y, scale.den, precision());
   acb_mul_2exp_si(y, y, -scale.shift);
   mid(y);
   Vec<acb_struct> value(1), slope(1), step(1);
   acb_poly_t poly;
   acb_poly_init(poly);
-  acb_poly_set_fmpz_poly(poly, g, kPrecision);
-  for (long bits = 32; bits < 2 * kPrecision; bits *= 2) {
-    acb_poly_evaluate2(value.v, slope.v, poly, y, kPrecision);
+  acb_poly_set_fmpz_poly(poly, g, precision());
+  for (long bits = 32; bits < 2 * precision(); bits *= 2) {
+    acb_poly_evaluate2(value.v, slope.v, poly, y, precision());
     if (acb_is_zero(slope.v)) break;
-    acb_div(step.v, value.v, slope.v, kPrecision);
-    acb_sub(y, y, step.v, kPrecision);
+    acb_div(step.v, value.v, slope.v, precision());
+    acb_sub(y, y, step.v, precision());
     mid(y);
   }
   acb_poly_clear(poly);
 }
 
-// The nearest Real to x, a component of a vector whose entries are below 2^scaleBits. Where a
-// fraction with a denominator below 2^kFractionBits lies within 2^(scaleBits - kCleanBits) of
-// x, that fraction is the value (zeros and the fractions of Gaussian rational eigenvalues come
-// out of the arithmetic that close, and a real number comes that close to so small a fraction
-// only by a chance of about 2^(2 kFractionBits - kCleanBits)).
-constexpr long kCleanBits = 320;
-constexpr long kFractionBits = 96;
+// The first convergent h/k of r's continued fraction within tol of r, when its k stays at most
+// maxDen (and |h| below 2^62): false otherwise.
+bool convergent(long double r, long double tol, long double maxDen, fmpq_t out) {
+  long double rest = r;
+  long double h0 = 1, h1 = std::floor(rest), k0 = 0, k1 = 1;
+  rest -= h1;
+  for (int step = 0; step < 64; ++step) {
+    if (std::fabs(r - h1 / k1) <= tol || rest == 0) break;
+    rest = 1 / rest;
+    const long double a = std::floor(rest);
+    rest -= a;
+    const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
+    if (k2 > maxDen || std::fabs(h2) > 0x1p62L) return false;
+    h0 = h1;
+    k0 = k1;
+    h1 = h2;
+    k1 = k2;
+  }
+  if (!(std::fabs(r - h1 / k1) <= tol)) return false;
+  fmpz_set_si(fmpq_numref(out), static_cast<long>(h1));
+  fmpz_set_si(fmpq_denref(out), static_cast<long>(k1));
+  fmpq_canonicalise(out);
+  return true;
+}
+
+// The nearest Real to x, a component of a vector whose entries are below 2^scaleBits. A value
+// within 2^(scaleBits - cleanBits) of 0 is 0, and of a fraction p/q with q <= 2^24 (found from
+// the continued fraction of its rounding, then checked at the working precision) that fraction:
+// zeros and the fractions of Gaussian rational eigenvalues come out of the arithmetic that
+// close, a real number only by a chance of about 2^(48 - cleanBits), at most 2^-80.
 Real cleanRound(const arf_t x, long scaleBits) {
-  if (arf_is_zero(x)) return 0;
-  Fmpq v, lo, hi, q;
-  arf_get_fmpq(v.v, x);
-  fmpq_one(lo.v);
-  if (scaleBits - kCleanBits >= 0)
-    fmpq_mul_2exp(lo.v, lo.v, static_cast<ulong>(scaleBits - kCleanBits));
-  else
-    fmpq_div_2exp(lo.v, lo.v, static_cast<ulong>(kCleanBits - scaleBits));
-  fmpq_add(hi.v, v.v, lo.v);
-  fmpq_sub(lo.v, v.v, lo.v);
-  fmpq_simplest_between(q.v, lo.v, hi.v);
-  if (fmpz_bits(fmpq_denref(q.v)) <= kFractionBits) return nearestReal(q.v);
-  return nearestReal(x);
+  const long cleanBits = precision() - 64;
+  if (arf_is_zero(x) || arf_cmpabs_2exp_si(x, scaleBits - cleanBits) <= 0) return 0;
+  const Real r = nearestReal(x);
+  if (!std::isfinite(r)) return r;
+  Fmpq q;
+  if (!convergent(r, std::fabs(r) * 0x1p-50L, 0x1p24L, q.v)) return r;
+  arf_t d;
+  arf_init(d);
+  arf_fmpz_div_fmpz(d, fmpq_numref(q.v), fmpq_denref(q.v), precision(), ARF_RND_NEAR);
+  arf_sub(d, d, x, precision(), ARF_RND_NEAR);
+  const bool close = arf_is_zero(d) || arf_cmpabs_2exp_si(d, scaleBits - cleanBits) <= 0;
+  arf_clear(d);
+  return close ? nearestReal(q.v) : r;
 }
 
 // Rounds one chain vector: a real one to one row, a complex one to its real and imaginary
@@ -339,6 +375,7 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
   for (int s = 1; s <= e; ++s) total += s * blockCount[s];
   if (p.rows + kRowsPerVector * total > kMaxOrder) return false;
 
+  precisionBits = std::min<long>(384, 128 + 64 * e);
   Vec<T> y(1), c(1), w(n), next(n), scaled(n);
   refineRoot(g, re, im, scale, y.v);
   // c = 2^shift / den: M - lambda I = c B.
@@ -361,14 +398,31 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
   const long bBits = bound(b.c.v, n * n);
   const long cBits = bound(c.v) + 1;
 
-  // B^1 .. B^e, each formed once.
-  std::vector<std::unique_ptr<Square<T>>> powers;
-  powers.push_back(nullptr);
-  powers.push_back(std::make_unique<Square<T>>(n));
-  for (long k = 0; k < n * n; ++k) set(powers[1]->c.v + k, b.c.v + k);
-  for (int k = 2; k <= e; ++k) {
-    powers.push_back(std::make_unique<Square<T>>(n));
-    product(*powers[static_cast<std::size_t>(k - 1)], b, *powers[static_cast<std::size_t>(k)]);
+  // B^s for the sizes that have blocks, from the squares B, B^2, B^4, ... (each formed once).
+  std::vector<std::unique_ptr<Square<T>>> squares, powers(static_cast<std::size_t>(e + 1));
+  squares.push_back(std::make_unique<Square<T>>(n));
+  for (long k = 0; k < n * n; ++k) set(squares[0]->c.v + k, b.c.v + k);
+  for (int s = e; s >= 1; --s) {
+    if (blockCount[s] == 0) continue;
+    std::unique_ptr<Square<T>> power;
+    for (int bit = 0; (s >> bit) != 0; ++bit) {
+      if (static_cast<std::size_t>(bit) == squares.size()) {
+        squares.push_back(std::make_unique<Square<T>>(n));
+        product(*squares[static_cast<std::size_t>(bit - 1)], *squares[static_cast<std::size_t>(bit - 1)],
+                *squares.back());
+      }
+      if (((s >> bit) & 1) == 0) continue;
+      const Square<T>& factor = *squares[static_cast<std::size_t>(bit)];
+      if (!power) {
+        power = std::make_unique<Square<T>>(n);
+        for (long k = 0; k < n * n; ++k) set(power->c.v + k, factor.c.v + k);
+      } else {
+        auto next = std::make_unique<Square<T>>(n);
+        product(*power, factor, *next);
+        power = std::move(next);
+      }
+    }
+    powers[static_cast<std::size_t>(s)] = std::move(power);
   }
 
   Span<T> eigenvectors(n);
@@ -397,7 +451,7 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
       const T* eigenvector = levels[0]->v;
       const long scaleBits =
           (s - 1) * (cBits + bBits) + bound(levels[static_cast<std::size_t>(s - 1)]->v, n);
-      if (bound(eigenvector, n) < scaleBits - kZeroBits ||
+      if (bound(eigenvector, n) < scaleBits - zeroBits() ||
           !eigenvectors.addIfIndependent(eigenvector))
         continue;
       const std::size_t mark = rows.size();
@@ -426,6 +480,77 @@ bool preciseJordanChains(const ExactMatrix& m, const fmpz_poly_t g, Real root,
                          const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                          const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p) {
   return chains<arb_struct>(m, g, root, 0, scale, e, blockCount, nullity, p);
+}
+
+bool complexEigenvector(const Matrix& m, Real re, Real im, Matrix& p) {
+  using Complex = std::complex<long double>;
+  const int n = m.rows;
+  if (n < 2 || n > kMaxOrder || p.rows + 2 > kMaxOrder || !std::isfinite(re) ||
+      !std::isfinite(im))
+    return false;
+  // A = M - (re - im i) I, LU with partial pivoting; a zero pivot (the exact singularity)
+  // becomes eps |A|.
+  const Complex lambda(re, -im);
+  std::array<std::array<Complex, kMaxOrder>, kMaxOrder> lu{};
+  long double norm = 0;
+  for (int i = 0; i < n; ++i) {
+    long double row = 0;
+    for (int j = 0; j < n; ++j) {
+      lu[i][j] = m.cells[i][j];
+      if (i == j) lu[i][j] -= lambda;
+      row += std::abs(lu[i][j]);
+    }
+    norm = std::max(norm, row);
+  }
+  if (!(norm > 0) || !std::isfinite(norm)) return false;
+  const std::array<std::array<Complex, kMaxOrder>, kMaxOrder> a = lu;
+  std::array<int, kMaxOrder> perm{};
+  for (int k = 0; k < n; ++k) {
+    int best = k;
+    for (int i = k + 1; i < n; ++i)
+      if (std::abs(lu[i][k]) > std::abs(lu[best][k])) best = i;
+    std::swap(lu[k], lu[best]);
+    perm[k] = best;
+    if (std::abs(lu[k][k]) <= norm * LDBL_EPSILON) lu[k][k] = norm * LDBL_EPSILON;
+    for (int i = k + 1; i < n; ++i) {
+      const Complex l = lu[i][k] / lu[k][k];
+      lu[i][k] = l;
+      for (int j = k + 1; j < n; ++j) lu[i][j] -= l * lu[k][j];
+    }
+  }
+  // Two steps of inverse iteration from all ones, each scaled to a largest part of 1.
+  std::array<Complex, kMaxOrder> x{};
+  for (int i = 0; i < n; ++i) x[i] = 1;
+  for (int step = 0; step < 2; ++step) {
+    for (int k = 0; k < n; ++k) std::swap(x[k], x[perm[k]]);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < i; ++k) x[i] -= lu[i][k] * x[k];
+    for (int i = n - 1; i >= 0; --i) {
+      for (int k = i + 1; k < n; ++k) x[i] -= lu[i][k] * x[k];
+      x[i] /= lu[i][i];
+    }
+    int top = 0;
+    for (int i = 1; i < n; ++i)
+      if (std::abs(x[i]) > std::abs(x[top])) top = i;
+    if (!(std::abs(x[top]) > 0) || !std::isfinite(std::abs(x[top]))) return false;
+    const Complex s = x[top];
+    for (int i = 0; i < n; ++i) x[i] /= s;
+    x[top] = 1;
+  }
+  // Accepted only at rounding level: |A x| within a few units of |A| |x| = |A|.
+  long double residual = 0;
+  for (int i = 0; i < n; ++i) {
+    Complex r = 0;
+    for (int j = 0; j < n; ++j) r += a[i][j] * x[j];
+    residual = std::max(residual, std::abs(r));
+  }
+  if (!(residual <= 8 * n * LDBL_EPSILON * norm)) return false;
+  p.cols = static_cast<std::uint8_t>(n);
+  for (int k = 0; k < 2; ++k) {
+    ++p.rows;
+    for (int j = 0; j < n; ++j) p.cell(p.rows, j + 1) = k == 0 ? x[j].real() : x[j].imag();
+  }
+  return true;
 }
 
 bool preciseComplexChains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im,

@@ -150,6 +150,17 @@ bool preciseComplexChains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Re
                           const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                           const std::array<std::uint8_t, kMaxOrder + 1>& nullity, Matrix& p);
 
+// An eigenvector of re - im i for a simple pair (one block of 1) in long double: inverse
+// iteration, accepted only when |(M - lambda I) x| is at rounding level; its real and
+// imaginary parts appended as two rows of p, scaled to a largest part of 1.
+bool complexEigenvector(const Matrix& m, Real re, Real im, Matrix& p);
+
+// A simple Gaussian rational pair a' +- b' i of the quadratic factor g of the integer matrix
+// m.a (m.den = 1): x the solver's first null vector of g(a), y = (a x - a' x) / b', exactly; so
+// a x = a' x + b' y and a y = -b' x + a' y. Rows x, y of `out`; false when g is no such
+// factor or the pair is not simple.
+bool gaussianPair(const ExactMatrix& m, const fmpz_poly_t g, fmpq_mat_t out);
+
 // --- Numeric vectors of the exact dimension (numeric.cpp), for an irrational real root.
 
 // `dimension` vectors spanning the null space of m - lambda I, the rank taken as

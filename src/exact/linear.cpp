@@ -394,6 +394,52 @@ class ChainSearch {
 
 }  // namespace
 
+bool gaussianPair(const ExactMatrix& m, const fmpz_poly_t g, fmpq_mat_t out) {
+  const int n = m.n;
+  if (n < 2 || n > kMaxOrder || fmpz_poly_degree(g) != 2 || fmpz_is_one(m.den.v) == 0) return false;
+  // g = c2 y^2 + c1 y + c0 with roots a' +- b' i: a' = -c1 / (2 c2), b'^2 = (4 c2 c0 - c1^2) /
+  // (2 c2)^2, a rational square for a Gaussian rational pair.
+  const fmpz* c0 = fmpz_poly_get_coeff_ptr(g, 0);
+  const fmpz* c1 = fmpz_poly_get_coeff_ptr(g, 1);
+  const fmpz* c2 = fmpz_poly_get_coeff_ptr(g, 2);
+  Fmpz disc, root, twoC2;
+  fmpz_mul(disc.v, c2, c0);
+  fmpz_mul_ui(disc.v, disc.v, 4);
+  fmpz_submul(disc.v, c1, c1);
+  if (fmpz_sgn(disc.v) <= 0 || !fmpz_is_square(disc.v)) return false;
+  fmpz_sqrt(root.v, disc.v);
+  fmpz_mul_ui(twoC2.v, c2, 2);
+  Fmpq a, b;
+  fmpq_set_fmpz_frac(a.v, c1, twoC2.v);
+  fmpq_neg(a.v, a.v);
+  fmpq_set_fmpz_frac(b.v, root.v, twoC2.v);
+  // x: the solver's first null vector of g(a) (a simple pair: nullity 2).
+  FmpzMat f(n, n);
+  scaledEvaluation(m, g, f.v);
+  removeContent(f.v);
+  Echelon ech(n);
+  ech.of(f.v, n);
+  if (n - ech.rank != 2) return false;
+  int t = 0;
+  while (t < n && ech.isPivot[t]) ++t;
+  FmpzVec x(n), ax(n);
+  ech.scaledNullVector(t, n, x.v);
+  ensureShape(out, 2, n);
+  // y = (a x - a' x) / b'.
+  FmpzMat a0(n, n);
+  leadingBlock(m, a0.v);
+  fmpz_mat_mul_fmpz_vec(ax.v, a0.v, x.v, n);
+  Fmpq value, term;
+  for (int j = 0; j < n; ++j) {
+    fmpq_set_fmpz_frac(fmpq_mat_entry(out, 0, j), x.v + j, ech.den.v);
+    fmpq_set_fmpz_frac(value.v, ax.v + j, ech.den.v);
+    fmpq_mul(term.v, a.v, fmpq_mat_entry(out, 0, j));
+    fmpq_sub(value.v, value.v, term.v);
+    fmpq_div(fmpq_mat_entry(out, 1, j), value.v, b.v);
+  }
+  return true;
+}
+
 bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
                           const std::array<std::uint8_t, kMaxOrder + 1>& blockCount,
                           fmpq_mat_t chains) {

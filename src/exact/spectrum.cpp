@@ -324,6 +324,21 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
   }
   const int n = order();
   if (!r.real()) {
+    if (e == 1 && nu[1] == 1) {
+      // A simple pair: exact vectors for a Gaussian rational one, else inverse iteration.
+      FmpqMat exactPair(2, n);
+      if (p.rows + 2 <= kMaxOrder && internal::gaussianPair(impl_->ints, impl_->g[r.factor].v,
+                                                            exactPair.v)) {
+        p.cols = static_cast<std::uint8_t>(n);
+        for (int k = 0; k < 2; ++k) {
+          ++p.rows;
+          for (int j = 0; j < n; ++j)
+            p.cell(p.rows, j + 1) = internal::nearestReal(fmpq_mat_entry(exactPair.v, k, j));
+        }
+        return true;
+      }
+      if (internal::complexEigenvector(impl_->key, r.re, r.im, p)) return true;
+    }
     const internal::RootScale scale{impl_->e.den.v, impl_->e.shift};
     return internal::preciseComplexChains(impl_->e, impl_->g[r.factor].v, r.re, r.im, scale, e,
                                           blocks, nu, p);
