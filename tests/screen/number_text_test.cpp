@@ -411,4 +411,53 @@ TEST(Snap, DISABLED_BranchFreeFormAgreesWithItsRuleLongRun) {
   snapAgreesWithRule(1000, 24000);
 }
 
+// The digits of the number texts by integer arithmetic against printf's, digit for digit and
+// exponent for exponent, on values where rounding is decided: integers up to 2^64 (19- and
+// 20-digit ones end in ties), dyadic fractions with 19 significant digits, decimals and
+// fractions as typed, values one unit of the last place either side of them, and random
+// mantissas from 2^-62 to 2^64. `count` values of each kind.
+void digitsAgreeWithPrintf(int count) {
+  std::mt19937_64 gen(1931);
+  std::uniform_int_distribution<std::uint64_t> word;
+  std::uniform_int_distribution<int> expo(-62, 64), digits(1, 19), den(1, 200);
+  long exact = 0;
+  const auto check = [&](Real a) {
+    char fast[18], printed[18];
+    int fastExp = 0, printedExp = 0;
+    if (!screen::internal::exactDigits(a, fast, fastExp)) return;
+    ASSERT_TRUE(screen::internal::printedDigits(a, printed, printedExp)) << a;
+    ASSERT_EQ(std::string(fast, 18), std::string(printed, 18)) << std::hexfloat << a;
+    ASSERT_EQ(fastExp, printedExp) << std::hexfloat << a;
+    ++exact;
+  };
+  Real p10 = 1;
+  for (int e = 0; e <= 19; ++e, p10 *= 10)
+    for (Real a : {p10, p10 - 1, p10 + 5, p10 - 0.5L, p10 / 2, 1 / p10}) check(a);
+  for (Real a : {std::ldexp(1.0L, 64) - 1, std::ldexp(1.0L, 63) + 5, 0.5L, 1e-18L}) check(a);
+  for (int k = 0; k < count && !testing::Test::HasFatalFailure(); ++k) {
+    const Real random = std::ldexp(static_cast<Real>(word(gen)), expo(gen) - 64);
+    std::uint64_t tail = word(gen) % 1000000000000000000ull;
+    // An odd number over 2^j has exactly j decimals, the last a 5.
+    const int j = digits(gen);
+    const Real dyadic = std::ldexp(static_cast<Real>(tail | 1), -j);
+    const Real typed = static_cast<Real>(static_cast<std::int64_t>(word(gen) % 2000001) - 1000000) /
+                       (k % 2 == 0 ? 10 : den(gen));
+    for (Real a : {random, dyadic, std::fabs(typed), static_cast<Real>(tail * 10 + 5)}) {
+      check(a);
+      check(std::nextafter(a, kInf));
+      check(std::nextafter(a, 0.0L));
+    }
+  }
+  EXPECT_GT(exact, 11L * count);  // nearly every value took the integer path
+}
+
+TEST(NumberDigits, IntegerArithmeticAgreesWithPrintf) {
+  digitsAgreeWithPrintf(20000);
+}
+
+// The long run: 12 million values (half a minute under the sanitizers).
+TEST(NumberDigits, DISABLED_IntegerArithmeticAgreesWithPrintfLongRun) {
+  digitsAgreeWithPrintf(1000000);
+}
+
 }  // namespace
