@@ -16,7 +16,6 @@ namespace equation {
 namespace {
 
 constexpr int kMaxUpdates = 100;  // updates k = 0..100 from one start point
-constexpr int kOffset = 2;        // rows are indexed from -2
 
 // Below this relative step a step that grows can only be rounding noise: quadratic convergence
 // shrinks every step there, linear convergence (multiple roots) too. Measured: the tridiagonal
@@ -52,6 +51,24 @@ bool singular(Real det, Real cn1, Real cn2, Real cn3, Real eps) {
 
 }  // namespace
 
+// The two recurrences are independent chains of multiply-adds: one pass lets their latencies
+// overlap, where two loops over arrays waited on each step in turn. Only the last values are
+// kept.
+internal::BairstowRows internal::bairstowRows(const Polynomial& q, Real u, Real v) {
+  const int n = q.degree;
+  Real b1 = 0, b2 = 0, c1 = 0, c2 = 0, c3 = 0;
+  for (int j = 0; j < n; ++j) {
+    const Real bj = q.coef[n - j] + u * b1 + v * b2;
+    const Real cj = bj + u * c1 + v * c2;
+    b2 = b1;
+    b1 = bj;
+    c3 = c2;
+    c2 = c1;
+    c1 = cj;
+  }
+  return {b1, q.coef[0] + u * b1 + v * b2, c1, c2, c3};
+}
+
 void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit) {
   const int n = q.degree;
   if (n < 3 || !internal::validDegree(q)) {
@@ -59,8 +76,6 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
     return;
   }
   const Tolerances& tol = tolerances();
-  std::array<Real, kCoefficients + kOffset + 1> b{};
-  std::array<Real, kCoefficients + kOffset + 1> c{};
   Real u = 0;
   Real v = 0;
   int restarts = 0;
@@ -71,18 +86,12 @@ void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t re
   Real noiseV = 0;
   const int maxEvaluations = (restartLimit + 1) * (kMaxUpdates + 2);
   for (int evaluation = 0; evaluation < maxEvaluations; ++evaluation) {
-    // Synthetic division by x^2 - u x - v, leading coefficient first; b[j + 2] is b_j.
-    for (int j = 0; j <= n; ++j) {
-      b[j + kOffset] = q.coef[n - j] + u * b[j + kOffset - 1] + v * b[j + kOffset - 2];
-    }
-    for (int j = 0; j <= n - 1; ++j) {
-      c[j + kOffset] = b[j + kOffset] + u * c[j + kOffset - 1] + v * c[j + kOffset - 2];
-    }
-    const Real bn1 = b[n - 1 + kOffset];
-    const Real bn = b[n + kOffset];
-    const Real cn1 = c[n - 1 + kOffset];
-    const Real cn2 = c[n - 2 + kOffset];
-    const Real cn3 = c[n - 3 + kOffset];
+    const internal::BairstowRows rows = internal::bairstowRows(q, u, v);
+    const Real bn1 = rows.bn1;
+    const Real bn = rows.bn;
+    const Real cn1 = rows.cn1;
+    const Real cn2 = rows.cn2;
+    const Real cn3 = rows.cn3;
     const Real det = cn2 * cn2 - cn1 * cn3;
 
     bool restart = singular(det, cn1, cn2, cn3, tol.epsJacobian) || k > kMaxUpdates;

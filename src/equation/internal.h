@@ -75,6 +75,17 @@ void gaussianRoots(Polynomial& q, RootList& list, bool& gaussOn, std::uint16_t g
 // remainder test.
 void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit);
 
+namespace internal {
+// One evaluation of Bairstow's iteration (q of degree n >= 3): the synthetic division of q by
+// x^2 - u x - v, leading coefficient first, b_j = q_(n-j) + u b_(j-1) + v b_(j-2), and the
+// same division of b, c_j = b_j + u c_(j-1) + v c_(j-2) (terms before j = 0 are 0): b_(n-1),
+// b_n, c_(n-1), c_(n-2), c_(n-3).
+struct BairstowRows {
+  Real bn1, bn, cn1, cn2, cn3;
+};
+BairstowRows bairstowRows(const Polynomial& q, Real u, Real v);
+}  // namespace internal
+
 // Whether q is a polynomial in x^k for some k >= 2 (coefficients below epsFine count as 0).
 struct PowerPattern {
   std::uint8_t k = 0;
