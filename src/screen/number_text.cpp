@@ -53,11 +53,17 @@ Expansion printedExpansion(Real a) {
 // outside that range.
 bool exactExpansion(Real a, Expansion& e) {
   __extension__ typedef unsigned __int128 U128;
-  int exp2 = 0;
-  const Real mantissa = std::frexp(a, &exp2);  // a = mantissa * 2^exp2, mantissa in [1/2, 1)
-  if (exp2 > 64) return false;
-  std::uint64_t m = static_cast<std::uint64_t>(std::ldexp(mantissa, 64));
-  int k = 64 - exp2;  // a = m / 2^k
+  // The 80-bit format: 64 bits of mantissa with the integer bit, then 15 bits of exponent
+  // (bias 16383) under the sign. A normal a is m 2^(e - 16383 - 63).
+  std::uint64_t m = 0;
+  std::uint16_t signAndExponent = 0;
+  std::memcpy(&m, &a, sizeof m);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&a) + sizeof m,
+              sizeof signAndExponent);
+  const int biased = signAndExponent & 0x7fff;
+  if (biased == 0 || m == 0) return false;  // subnormal
+  int k = 16383 + 63 - biased;              // a = m / 2^k
+  if (k < 0) return false;                  // 2^64 and beyond
   const int zeros = __builtin_ctzll(m);
   const int drop = zeros < k ? zeros : k;
   m >>= drop;
