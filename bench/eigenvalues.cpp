@@ -8,7 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/matrix.h"
@@ -61,14 +65,59 @@ void charPolynomial(benchmark::State& state) {
   }
 }
 
-void eigenvalues(benchmark::State& state) {
-  const std::vector<Matrix> ms = samples(static_cast<int>(state.range(0)), Cells::integers);
+// The eigenvalues as the screen computes them: the polynomial, then the list.
+void eigenvaluesOf(benchmark::State& state, const std::vector<Matrix>& ms) {
   std::size_t k = 0;
   for (auto _ : state) {
-    const equation::Polynomial p = spectral::characteristicPolynomial(ms[k++ % ms.size()]);
-    benchmark::DoNotOptimize(spectral::computeEigenvalues(ms[(k - 1) % ms.size()], p));
+    const Matrix& m = ms[k++ % ms.size()];
+    const equation::Polynomial p = spectral::characteristicPolynomial(m);
+    benchmark::DoNotOptimize(spectral::computeEigenvalues(m, p));
   }
 }
+
+void eigenvalues(benchmark::State& state) {
+  eigenvaluesOf(state, samples(static_cast<int>(state.range(0)), Cells::integers));
+}
+
+void decimalEigenvalues(benchmark::State& state) {
+  eigenvaluesOf(state, samples(static_cast<int>(state.range(0)), Cells::decimals));
+}
+
+// Matrices from the file MCALC_BENCH_MATRICES names, one benchmark per group: lines
+// "NAME ORDER" then ORDER lines of cells (bench/numpy_eigvals.py writes them, and times the
+// same matrices with numpy).
+struct Group {
+  std::string name;
+  std::vector<Matrix> matrices;
+};
+
+std::vector<Group> groupsFromFile(const char* path) {
+  std::vector<Group> groups;
+  std::ifstream in(path);
+  std::string name;
+  int n = 0;
+  while (in >> name >> n && n >= 1 && n <= kMaxOrder) {
+    if (groups.empty() || groups.back().name != name) groups.push_back({name, {}});
+    Matrix m;
+    m.rows = m.cols = static_cast<std::uint8_t>(n);
+    std::string cell;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n && in >> cell; ++j) m.cell(i, j) = std::strtold(cell.c_str(), nullptr);
+    groups.back().matrices.push_back(m);
+  }
+  return groups;
+}
+
+const bool fromFile = [] {
+  const char* path = std::getenv("MCALC_BENCH_MATRICES");
+  if (path == nullptr) return false;
+  static const std::vector<Group> groups = groupsFromFile(path);
+  for (const Group& g : groups)
+    benchmark::RegisterBenchmark(("file/" + g.name).c_str(), [&g](benchmark::State& state) {
+      eigenvaluesOf(state, g.matrices);
+    })->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 template <Cells kCells>
 void wholeChain(benchmark::State& state) {
@@ -209,6 +258,7 @@ BENCHMARK(rootsOnly)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(charPolynomial<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(charPolynomial<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eigenvalues)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decimalEigenvalues)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::integers>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::decimals>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeChain<Cells::fractions>)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMicrosecond);

@@ -158,6 +158,13 @@ BENCHMARK(BM_BairstowRestartsExhausted)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
 
+// Normal limits, then extended ones going on from where the normal run gave up.
+void BM_BairstowRestartsExhaustedWithRetry(benchmark::State& state) {
+  const Polynomial p = restartsExhausted();
+  for (auto _ : state) benchmark::DoNotOptimize(equation::solvePolynomialWithRetry(p));
+}
+BENCHMARK(BM_BairstowRestartsExhaustedWithRetry)->Unit(benchmark::kMillisecond);
+
 // Characteristic polynomial of the (-1, 2, -1) tridiagonal matrix of order n, exact in integers.
 Polynomial tridiagonal(int n) {
   Polynomial older = one();
@@ -176,8 +183,7 @@ void BM_Tridiagonal(benchmark::State& state) {
   const Polynomial p = tridiagonal(static_cast<int>(state.range(0)));
   int solved = 0, total = 0;
   for (auto _ : state) {
-    equation::RootList r = equation::solvePolynomial(p, false);
-    if (!r.solved) r = equation::solvePolynomial(p, true);
+    const equation::RootList r = equation::solvePolynomialWithRetry(p);
     benchmark::DoNotOptimize(r);
     solved += r.solved;
     ++total;

@@ -16,7 +16,6 @@ namespace equation {
 namespace {
 
 constexpr int kMaxUpdates = 100;  // updates k = 0..100 from one start point
-constexpr int kOffset = 2;        // rows are indexed from -2
 
 // Below this relative step a step that grows can only be rounding noise: quadratic convergence
 // shrinks every step there, linear convergence (multiple roots) too. Measured: the tridiagonal
@@ -52,92 +51,113 @@ bool singular(Real det, Real cn1, Real cn2, Real cn3, Real eps) {
 
 }  // namespace
 
-void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit) {
+// The two recurrences are independent chains of multiply-adds: one pass lets their latencies
+// overlap, where two loops over arrays waited on each step in turn. Only the last values are
+// kept.
+internal::BairstowRows internal::bairstowRows(const Polynomial& q, Real u, Real v) {
   const int n = q.degree;
-  if (n < 3 || !internal::validDegree(q)) {
-    solved = false;
-    return;
+  Real b1 = 0, b2 = 0, c1 = 0, c2 = 0, c3 = 0;
+  for (int j = 0; j < n; ++j) {
+    const Real bj = q.coef[n - j] + u * b1 + v * b2;
+    const Real cj = bj + u * c1 + v * c2;
+    b2 = b1;
+    b1 = bj;
+    c3 = c2;
+    c2 = c1;
+    c1 = cj;
   }
+  return {b1, q.coef[0] + u * b1 + v * b2, c1, c2, c3};
+}
+
+namespace {
+
+// Start point of restart number r (r >= 1): (m, m), (-m, -m), (m, -m), (-m, m) for m = 1, 2, ...
+void startPoint(internal::BairstowState& s) {
+  const Real m = static_cast<Real>((s.restarts + 3) / 4);
+  switch (s.restarts % 4) {
+    case 1:
+      s.u = m, s.v = m;
+      break;
+    case 2:
+      s.u = -m, s.v = -m;
+      break;
+    case 3:
+      s.u = m, s.v = -m;
+      break;
+    default:
+      s.u = -m, s.v = m;
+      break;
+  }
+  s.k = 0;
+  s.lastStep = INFINITY;
+}
+
+}  // namespace
+
+internal::BairstowEnd internal::bairstowRun(Polynomial& q, RootList& list,
+                                            std::uint8_t restartLimit, BairstowState& s) {
+  const int n = q.degree;
+  if (n < 3 || !validDegree(q)) return BairstowEnd::unsolved;
   const Tolerances& tol = tolerances();
-  std::array<Real, kCoefficients + kOffset + 1> b{};
-  std::array<Real, kCoefficients + kOffset + 1> c{};
-  Real u = 0;
-  Real v = 0;
-  int restarts = 0;
-  int k = 0;
-  Real lastStep = INFINITY;  // the step before this one, from the same start point
-  bool noiseFactor = false;  // noiseU, noiseV hold the factor taken if no start point settles
-  Real noiseU = 0;
-  Real noiseV = 0;
   const int maxEvaluations = (restartLimit + 1) * (kMaxUpdates + 2);
-  for (int evaluation = 0; evaluation < maxEvaluations; ++evaluation) {
-    // Synthetic division by x^2 - u x - v, leading coefficient first; b[j + 2] is b_j.
-    for (int j = 0; j <= n; ++j) {
-      b[j + kOffset] = q.coef[n - j] + u * b[j + kOffset - 1] + v * b[j + kOffset - 2];
-    }
-    for (int j = 0; j <= n - 1; ++j) {
-      c[j + kOffset] = b[j + kOffset] + u * c[j + kOffset - 1] + v * c[j + kOffset - 2];
-    }
-    const Real bn1 = b[n - 1 + kOffset];
-    const Real bn = b[n + kOffset];
-    const Real cn1 = c[n - 1 + kOffset];
-    const Real cn2 = c[n - 2 + kOffset];
-    const Real cn3 = c[n - 3 + kOffset];
+  if (s.restartDue) {
+    // The restart that ended the run with fewer restarts allowed.
+    if (s.restarts > restartLimit) return BairstowEnd::unsolved;
+    s.restartDue = false;
+    startPoint(s);
+    ++s.evaluation;
+  }
+  for (; s.evaluation < maxEvaluations; ++s.evaluation) {
+    const BairstowRows rows = bairstowRows(q, s.u, s.v);
+    const Real bn1 = rows.bn1, bn = rows.bn, cn1 = rows.cn1, cn2 = rows.cn2, cn3 = rows.cn3;
     const Real det = cn2 * cn2 - cn1 * cn3;
 
-    bool restart = singular(det, cn1, cn2, cn3, tol.epsJacobian) || k > kMaxUpdates;
+    bool restart = singular(det, cn1, cn2, cn3, tol.epsJacobian) || s.k > kMaxUpdates;
     if (!restart) {
-      const Real nextU = u - (bn1 * cn2 - bn * cn3) / det;
-      const Real nextV = v - (cn2 * bn - bn1 * cn1) / det;
-      const Change change(nextU, u, nextV, v);
+      const Real nextU = s.u - (bn1 * cn2 - bn * cn3) / det;
+      const Real nextV = s.v - (cn2 * bn - bn1 * cn1) / det;
+      const Change change(nextU, s.u, nextV, s.v);
       const Real step = change.noiseStep();
-      if (!noiseFactor && step <= kNoiseStep && step >= lastStep) {
-        internal::Quotient quotient;
-        noiseFactor = internal::quadraticFactor(q, -u, -v, RemainderTest::scaled, quotient);
-        noiseU = u;
-        noiseV = v;
+      if (!s.noiseFactor && step <= kNoiseStep && step >= s.lastStep) {
+        Quotient quotient;
+        s.noiseFactor = quadraticFactor(q, -s.u, -s.v, RemainderTest::scaled, quotient);
+        s.noiseU = s.u;
+        s.noiseV = s.v;
       }
-      lastStep = step;
+      s.lastStep = step;
       if (change.within(tol.epsFine)) {
-        if (divideByQuadratic(q, -u, -v, list, RemainderTest::scaled)) {
-          internal::labelLast(list, 2, "Brstw");
-          return;
+        if (divideByQuadratic(q, -s.u, -s.v, list, RemainderTest::scaled)) {
+          labelLast(list, 2, "Brstw");
+          return BairstowEnd::settled;
         }
         restart = true;
       } else {
-        u = nextU;
-        v = nextV;
-        ++k;
+        s.u = nextU;
+        s.v = nextV;
+        ++s.k;
       }
     }
     if (restart) {
-      ++restarts;
-      if (restarts > restartLimit) break;
-      const Real m = static_cast<Real>((restarts + 3) / 4);
-      switch (restarts % 4) {
-        case 1:
-          u = m, v = m;
-          break;
-        case 2:
-          u = -m, v = -m;
-          break;
-        case 3:
-          u = m, v = -m;
-          break;
-        default:
-          u = -m, v = m;
-          break;
+      ++s.restarts;
+      if (s.restarts > restartLimit) {
+        s.restartDue = true;
+        break;
       }
-      k = 0;
-      lastStep = INFINITY;
+      startPoint(s);
     }
   }
   // The same remainder test as the trial, so it passes again (room in the list permitting).
-  if (noiseFactor && divideByQuadratic(q, -noiseU, -noiseV, list, RemainderTest::scaled)) {
-    internal::labelLast(list, 2, "Brstw");
-    return;
+  if (s.noiseFactor && divideByQuadratic(q, -s.noiseU, -s.noiseV, list, RemainderTest::scaled)) {
+    labelLast(list, 2, "Brstw");
+    return BairstowEnd::noise;
   }
-  solved = false;
+  return BairstowEnd::unsolved;
+}
+
+void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit) {
+  internal::BairstowState s;
+  if (internal::bairstowRun(q, list, restartLimit, s) == internal::BairstowEnd::unsolved)
+    solved = false;
 }
 
 }  // namespace equation

@@ -75,6 +75,38 @@ void gaussianRoots(Polynomial& q, RootList& list, bool& gaussOn, std::uint16_t g
 // remainder test.
 void bairstowFactor(Polynomial& q, RootList& list, bool& solved, std::uint8_t restartLimit);
 
+namespace internal {
+// One evaluation of Bairstow's iteration (q of degree n >= 3): the synthetic division of q by
+// x^2 - u x - v, leading coefficient first, b_j = q_(n-j) + u b_(j-1) + v b_(j-2), and the
+// same division of b, c_j = b_j + u c_(j-1) + v c_(j-2) (terms before j = 0 are 0): b_(n-1),
+// b_n, c_(n-1), c_(n-2), c_(n-3).
+struct BairstowRows {
+  Real bn1, bn, cn1, cn2, cn3;
+};
+BairstowRows bairstowRows(const Polynomial& q, Real u, Real v);
+
+// Where a Bairstow run stands: the start point's iterate, its update count and last step, the
+// factor kept from the rounding noise, restarts so far and the next evaluation. restartDue: the
+// run ended on a restart beyond its limit, which a run with a higher limit takes first.
+struct BairstowState {
+  Real u = 0, v = 0;
+  Real lastStep = INFINITY;  // the step before this one, from the same start point
+  Real noiseU = 0, noiseV = 0;
+  int restarts = 0, k = 0, evaluation = 0;
+  bool noiseFactor = false;  // noiseU, noiseV hold the factor taken if no start point settles
+  bool restartDue = false;
+};
+
+// How a run ended: a factor that settled by epsFine, the noise factor, or neither.
+enum class BairstowEnd { settled, noise, unsolved };
+
+// bairstowFactor from state s: a fresh state is the whole iteration; the state an unsolved run
+// left, with a higher restartLimit, goes on exactly as a fresh run with that limit would from
+// there, since a run's first evaluations do not depend on its limit. q and list are unchanged
+// when unsolved.
+BairstowEnd bairstowRun(Polynomial& q, RootList& list, std::uint8_t restartLimit, BairstowState& s);
+}  // namespace internal
+
 // Whether q is a polynomial in x^k for some k >= 2 (coefficients below epsFine count as 0).
 struct PowerPattern {
   std::uint8_t k = 0;

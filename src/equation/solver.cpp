@@ -4,6 +4,7 @@
 #include "equation/solver.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "equation/internal.h"
 
@@ -163,7 +164,50 @@ void quadraticRoots(Real a, Real b, RootList& list) {
   }
 }
 
-RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
+namespace {
+
+// Where a run with normal limits gave up, for the run with extended limits: the polynomial and
+// list when the numerical steps began, and the polynomial, list and Bairstow state of the
+// factor that failed. Usable only when every numerical pass before it was a Bairstow factor
+// that settled by epsFine: those the extended run repeats exactly (its first evaluations do not
+// depend on the limit), where a substitution or a noise factor could go otherwise with more
+// room.
+struct Checkpoint {
+  bool usable = false;
+  Polynomial numericQ;
+  RootList numericList;
+  int numericPass = 0;
+  Polynomial failedQ;
+  RootList failedList;
+  int failedPass = 0;
+  internal::BairstowState state;
+};
+
+bool sameBits(Real a, Real b) {
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
+bool samePolynomial(const Polynomial& a, const Polynomial& b) {
+  if (a.degree != b.degree) return false;
+  for (int i = 0; i <= a.degree; ++i)
+    if (!sameBits(a.coef[i], b.coef[i])) return false;
+  return true;
+}
+
+bool sameList(const RootList& a, const RootList& b) {
+  if (a.count != b.count || a.solved != b.solved) return false;
+  for (int i = 0; i < a.count && i < kMaxRoots; ++i) {
+    const Root &x = a.roots[i], &y = b.roots[i];
+    if (!sameBits(x.re, y.re) || !sameBits(x.im, y.im) || x.method != y.method) return false;
+  }
+  return true;
+}
+
+// The solve with the given limits. `record` (normal limits) keeps where the numerical steps
+// failed; `resume` (extended limits) goes on from there when this run reaches the numerical
+// steps with the same polynomial and list, and is otherwise the plain solve.
+RootList solve(const Polynomial& p, bool extendedLimits, Checkpoint* record,
+               const Checkpoint* resume) {
   RootList list;
   if (p.degree > kMaxDegree) return list;
   Polynomial q = p;
@@ -192,6 +236,10 @@ RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
 
   bool rationalOn = true;
   bool gaussOn = true;
+  bool numeric = false;  // the numerical steps have begun
+  bool clean = true;     // every numerical pass so far was a Bairstow factor settled by epsFine
+  internal::BairstowState resumed;
+  bool haveResumed = false;
   int pass = 0;
   for (; pass < kMaxPasses; ++pass) {
     if (rationalOn) {
@@ -199,19 +247,54 @@ RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
     } else if (gaussOn) {
       gaussianRoots(q, list, gaussOn, lim.gaussLimit);
     } else {
+      if (!numeric) {
+        numeric = true;
+        if (record) {
+          record->numericQ = q;
+          record->numericList = list;
+          record->numericPass = pass;
+        }
+        if (resume && resume->usable &&
+            pass + resume->failedPass - resume->numericPass < kMaxPasses &&
+            samePolynomial(q, resume->numericQ) && sameList(list, resume->numericList)) {
+          q = resume->failedQ;
+          list = resume->failedList;
+          pass += resume->failedPass - resume->numericPass;
+          resumed = resume->state;
+          haveResumed = true;
+        }
+      }
       const PowerPattern pattern = powerPattern(q);
       bool substituted = false;
       if (pattern.ok) {
+        clean = false;
         substituted = substitute(q, pattern.k, extendedLimits, list);
         list.solved = substituted;
       }
       // After a failed substitution this factor is the last work done: solved stays false.
-      if (!substituted) bairstowFactor(q, list, list.solved, lim.restartLimit);
+      if (!substituted) {
+        internal::BairstowState fresh;
+        internal::BairstowState& state = haveResumed ? resumed : fresh;
+        haveResumed = false;
+        const RootList before = list;
+        const internal::BairstowEnd end = internal::bairstowRun(q, list, lim.restartLimit, state);
+        if (end == internal::BairstowEnd::noise) clean = false;
+        if (end == internal::BairstowEnd::unsolved) {
+          list.solved = false;
+          if (record) {
+            record->usable = clean;
+            record->failedQ = q;
+            record->failedList = before;
+            record->failedPass = pass;
+            record->state = state;
+          }
+        }
+      }
     }
     if (!list.solved) return list;
     if (q.degree <= 2) break;
   }
-  if (pass == kMaxPasses) {
+  if (pass >= kMaxPasses) {
     list.solved = false;
     return list;
   }
@@ -226,6 +309,19 @@ RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
   // NaN or infinite coefficients, or an overflow on the way, leave no usable root.
   if (!allFinite(list)) list.solved = false;
   return list;
+}
+
+}  // namespace
+
+RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
+  return solve(p, extendedLimits, nullptr, nullptr);
+}
+
+RootList solvePolynomialWithRetry(const Polynomial& p) {
+  Checkpoint checkpoint;
+  const RootList normal = solve(p, false, &checkpoint, nullptr);
+  if (normal.solved) return normal;
+  return solve(p, true, nullptr, &checkpoint);
 }
 
 }  // namespace equation

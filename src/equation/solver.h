@@ -45,4 +45,10 @@ struct RootList {
 // solved; a degree above 30 or the zero polynomial returns unsolved with no roots.
 RootList solvePolynomial(const Polynomial& p, bool extendedLimits);
 
+// solvePolynomial with normal limits and, when that is unsolved, with extended ones: the same
+// list as the two calls. Where the normal run gave up in Bairstow's iteration after the same
+// exact searches the extended run makes, the extended run goes on from there instead of
+// starting again.
+RootList solvePolynomialWithRetry(const Polynomial& p);
+
 }  // namespace equation

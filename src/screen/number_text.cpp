@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "screen/config.h"
+#include "screen/internal.h"
 
 namespace screen {
 namespace {
@@ -28,12 +29,12 @@ struct Expansion {
   bool zero = true;
 };
 
-// a finite and not negative.
-Expansion expand(Real a) {
+// The 18 digits by printf: exact conversion of the binary value, the last digit rounded to
+// nearest (a tie to even).
+Expansion printedExpansion(Real a) {
   Expansion e;
   std::memset(e.digit, '0', sizeof e.digit);
-  if (!(a > 0)) return e;
-  // "D.DDDDDDDDDDDDDDDDDe+NNNN": exact conversion of the binary value to 18 digits.
+  // "D.DDDDDDDDDDDDDDDDDe+NNNN"
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.17Le", a);
   const char* mark = std::strchr(buf, 'e');
@@ -43,6 +44,94 @@ Expansion expand(Real a) {
   e.exp = static_cast<int>(std::strtol(mark + 1, nullptr, 10));
   e.zero = false;
   return e;
+}
+
+// The same digits with integer arithmetic, for a = m / 2^k with k <= 124 and a < 2^64 (every
+// value a matrix of the fixed layouts shows): the integer part's digits, then the fraction's,
+// each fraction digit the integer part of ten times the rest, which stays below 2^128. The
+// rest after the 18th digit decides the rounding exactly, as printf's does. False for values
+// outside that range.
+bool exactExpansion(Real a, Expansion& e) {
+  __extension__ typedef unsigned __int128 U128;
+  // The 80-bit format: 64 bits of mantissa with the integer bit, then 15 bits of exponent
+  // (bias 16383) under the sign. A normal a is m 2^(e - 16383 - 63).
+  std::uint64_t m = 0;
+  std::uint16_t signAndExponent = 0;
+  std::memcpy(&m, &a, sizeof m);
+  std::memcpy(&signAndExponent, reinterpret_cast<const unsigned char*>(&a) + sizeof m,
+              sizeof signAndExponent);
+  const int biased = signAndExponent & 0x7fff;
+  if (biased == 0 || m == 0) return false;  // subnormal
+  int k = 16383 + 63 - biased;              // a = m / 2^k
+  if (k < 0) return false;                  // 2^64 and beyond
+  const int zeros = __builtin_ctzll(m);
+  const int drop = zeros < k ? zeros : k;
+  m >>= drop;
+  k -= drop;
+  if (k > 124) return false;
+  const std::uint64_t whole = k >= 64 ? 0 : static_cast<std::uint64_t>(m >> k);
+  const U128 unit = static_cast<U128>(1) << k;
+  U128 rest = k >= 64 ? m : static_cast<U128>(m) & (unit - 1);
+
+  char digits[kSigDigits + 21];
+  int count = 0;
+  int exp10 = -1;
+  if (whole > 0) {
+    char rev[20];
+    int n = 0;
+    for (std::uint64_t w = whole; w > 0; w /= 10) rev[n++] = static_cast<char>('0' + w % 10);
+    exp10 = n - 1;
+    while (n > 0) digits[count++] = rev[--n];
+  }
+  // The rest, compared with half a unit of the last digit kept: -1 below, 0 a tie, 1 above.
+  int beyond = 0;
+  if (count > kSigDigits) {
+    // Only a 19- or 20-digit integer part: the dropped digits and the fraction make the rest.
+    std::uint64_t dropped = 0, half = 5;
+    for (int i = kSigDigits; i < count; ++i) {
+      dropped = dropped * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+      if (i > kSigDigits) half *= 10;
+    }
+    beyond = dropped > half ? 1 : dropped < half ? -1 : rest != 0 ? 1 : 0;
+    count = kSigDigits;
+  } else {
+    while (count < kSigDigits) {
+      rest *= 10;
+      const int digit = static_cast<int>(rest >> k);
+      rest &= unit - 1;
+      if (count == 0 && digit == 0) {
+        --exp10;  // a leading zero of a value below 1
+        continue;
+      }
+      digits[count++] = static_cast<char>('0' + digit);
+    }
+    const U128 twice = rest * 2;
+    beyond = twice > unit ? 1 : twice < unit ? -1 : 0;
+  }
+  const bool up = beyond > 0 || (beyond == 0 && (digits[kSigDigits - 1] - '0') % 2 == 1);
+  if (up) {
+    int i = kSigDigits - 1;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i >= 0) {
+      ++digits[i];
+    } else {
+      digits[0] = '1';
+      ++exp10;
+    }
+  }
+  std::memcpy(e.digit, digits, kSigDigits);
+  e.exp = exp10;
+  e.zero = false;
+  return true;
+}
+
+// |x| as its 18 significant digits; a finite and not negative.
+Expansion expand(Real a) {
+  Expansion e;
+  std::memset(e.digit, '0', sizeof e.digit);
+  if (!(a > 0)) return e;
+  if (exactExpansion(a, e)) return e;
+  return printedExpansion(a);
 }
 
 // Keeps the digits at powers 10^lowest and above; a dropped part of one half or more (judged
@@ -311,6 +400,22 @@ int trimColumns(const Matrix& m, int w, int d) {
   // A matrix without cells has nothing to narrow to.
   if (!anyCell) return w;
   return std::clamp(w - b + 2, 0, kMaxText);
+}
+
+bool internal::exactDigits(Real a, char (&digits)[18], int& exp10) {
+  Expansion e;
+  if (!(a > 0) || !std::isfinite(a) || !exactExpansion(a, e)) return false;
+  std::memcpy(digits, e.digit, sizeof digits);
+  exp10 = e.exp;
+  return true;
+}
+
+bool internal::printedDigits(Real a, char (&digits)[18], int& exp10) {
+  if (!(a > 0) || !std::isfinite(a)) return false;
+  const Expansion e = printedExpansion(a);
+  std::memcpy(digits, e.digit, sizeof digits);
+  exp10 = e.exp;
+  return !e.zero;
 }
 
 }  // namespace screen

@@ -69,21 +69,25 @@ inline Real snapped(Real x) {
 }
 
 // The same snap with the tolerance s passed in, inline for the inner loops of the eliminations.
-// It takes exactly the decisions of trunc-based code without trunc, whose x87 form switches the
-// rounding mode twice per call. From 2^63 up every Real is an integer (f = 0, x stays); below,
-// a + 2^63 has no bits left for a fraction, so adding and removing 2^63 rounds a to an integer
-// in whatever rounding mode is in force, and one correction step makes it trunc(a). An
-// integral x is its own trunc (-0 included) and comes back as it is.
+// For s <= 1/2 (s <= 0 snaps nothing) the rule is the same as "the nearest integer r, kept when
+// |x - r| < s": for |x| < 2^62, x + 1.5 * 2^63 lies in [2^63, 2^64), where no bits are left
+// for a fraction, so adding and removing the constant rounds x to the nearest integer, and
+// |x - r| is f or 1 - f, exactly as the rule computes them. Beyond 2^62 every Real is a
+// multiple of 1/2, so d is 0 (r = x) or at least 1/2 (x stays); an infinity or NaN gives d =
+// NaN and keeps x. -(-r - 0 x) is r with the sign of x where r is 0. No branch depends on the
+// sign or the fraction, whose jumps on a different matrix each call were mispredicted about as
+// often as taken; the one left, whether x snaps, goes the same way for most cells. This form
+// relies on the default rounding to nearest. A wider tolerance (or NaN) takes the two-sided
+// rule: a branch on s alone, the same for every cell of a call.
+Real snappedWide(Real x, Real s);
+
 inline Real snapped(Real x, Real s) {
-  constexpr Real kTwo63 = 9223372036854775808.0L;
-  const Real a = std::fabs(x);
-  if (!(a < kTwo63)) return x;  // integral already, or NaN, or an infinity
-  Real t = (a + kTwo63) - kTwo63;
-  if (t > a) t = t - 1;
-  const Real f = a - t;  // exact: t holds the integer bits of a
-  if (f < s) return f == 0 ? x : x < 0 ? -t : t;
-  if (1 - f < s) return x < 0 ? -(t + 1) : t + 1;
-  return x;
+  constexpr Real kRound = 13835058055282163712.0L;  // 1.5 * 2^63
+  if (!(s <= 0.5L)) return snappedWide(x, s);
+  const Real r = (x + kRound) - kRound;
+  const Real d = std::fabs(x - r);
+  const Real y = -(-r - x * 0);
+  return d < s ? y : x;
 }
 
 inline void snapToInteger(Real& x, Real s) {

@@ -101,8 +101,7 @@ void polishEigenvalues(const Polynomial& p, FoldedRoots& f) {
 }  // namespace internal
 
 EigenvalueList computeEigenvalues(const Polynomial& p) {
-  equation::RootList roots = equation::solvePolynomial(p, false);
-  if (!roots.solved) roots = equation::solvePolynomial(p, true);
+  equation::RootList roots = equation::solvePolynomialWithRetry(p);
   internal::FoldedRoots f = internal::foldRoots(roots, p.degree);
   internal::polishEigenvalues(p, f);
   if (!f.list.incomplete && internal::listVerified(p, f.list)) return f.list;

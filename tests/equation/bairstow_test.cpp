@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,38 @@ TEST_F(Bairstow, SolvesTheTridiagonalMatricesOfOrders5To20) {
     table += line;
   }
   std::fputs(table.c_str(), stdout);
+}
+
+// The one-pass evaluation against the two recurrences written out over arrays, bit for bit, on
+// random polynomials of every degree 3..30 (coefficients spread over 2^-40..2^40, some zero)
+// at random points and at the restart start points (+-m, +-m).
+TEST(BairstowRows, OnePassAgreesWithTheTwoRecurrences) {
+  const auto reference = [](const Polynomial& q, Real u, Real v) {
+    const int n = q.degree;
+    std::array<Real, kCoefficients + 3> b{}, c{};  // b[j + 2] is b_j
+    for (int j = 0; j <= n; ++j) b[j + 2] = q.coef[n - j] + u * b[j + 1] + v * b[j];
+    for (int j = 0; j <= n - 1; ++j) c[j + 2] = b[j + 2] + u * c[j + 1] + v * c[j];
+    return std::array<Real, 5>{b[n + 1], b[n + 2], c[n + 1], c[n], c[n - 1]};
+  };
+  std::mt19937_64 gen(31);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> degree(3, kMaxDegree), expo(-40, 40), start(1, 8);
+  for (int k = 0; k < 30000; ++k) {
+    Polynomial q;
+    q.degree = static_cast<std::uint8_t>(degree(gen));
+    for (int i = 0; i <= q.degree; ++i)
+      q.coef[i] =
+          k % 7 == 0 && i % 3 == 1 ? 0 : std::ldexp(static_cast<Real>(unit(gen)), expo(gen));
+    const Real m = start(gen);
+    const Real u = k % 2 == 0 ? static_cast<Real>(unit(gen)) * 4 : (k % 4 == 1 ? m : -m);
+    const Real v = k % 2 == 0 ? static_cast<Real>(unit(gen)) * 4 : (k % 3 == 0 ? m : -m);
+    const internal::BairstowRows r = internal::bairstowRows(q, u, v);
+    const std::array<Real, 5> want = reference(q, u, v);
+    const std::array<Real, 5> got{r.bn1, r.bn, r.cn1, r.cn2, r.cn3};
+    for (int i = 0; i < 5; ++i)  // the 10 bytes of each value, not the padding
+      ASSERT_EQ(std::memcmp(&got[i], &want[i], 10), 0)
+          << "value " << i << " degree " << int{q.degree} << " u=" << u << " v=" << v;
+  }
 }
 
 }  // namespace

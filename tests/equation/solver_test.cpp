@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -330,6 +333,72 @@ TEST_F(Primitives, ScaledRemainderTestFollowsTheSizeOfTheTerms) {
   // Far from a factor the scaled test refuses as well.
   Polynomial f = p;
   EXPECT_FALSE(divideByQuadratic(f, -3000, 2250001, list, RemainderTest::scaled));
+}
+
+// solvePolynomialWithRetry against the two calls it stands for (normal limits, then extended
+// ones when unsolved), bit for bit, on polynomials that often defeat the normal limits: real and
+// complex roots of multiplicity 2..5 that are not integers, clusters, spread roots, products
+// with coefficients beyond 32 bits, and the (-1, 2, -1) tridiagonal polynomials. `count`
+// polynomials; most of them need the retry.
+void retryAgreesWithTwoCalls(int count) {
+  const auto sameBits = [](Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; };
+  std::mt19937_64 rng(4242);
+  const auto uniform = [&rng](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  int retried = 0;
+  for (int c = 0; c < count; ++c) {
+    Polynomial p = poly({1});
+    const int degree = uniform(6, 20);
+    const int kind = c % 5;
+    if (kind == 4) {  // tridiagonal (-1, 2, -1) of order 6..20
+      Polynomial older = poly({1}), old = poly({-2, 1});
+      for (int k = 2; k <= degree; ++k) {
+        Polynomial next = testing::timesLinear(old, 1, -2);
+        for (int i = 0; i <= older.degree; ++i) next.coef[i] -= older.coef[i];
+        older = old;
+        old = next;
+      }
+      p = old;
+    }
+    while (kind != 4 && p.degree < degree) {
+      const int left = degree - p.degree;
+      const Real r = uniform(-40, 40) / 7.0L + 0.25L;
+      if (kind == 0) {  // a real root repeated
+        for (int t = std::min(uniform(2, 5), left); t > 0; --t) p = testing::timesLinear(p, 1, -r);
+      } else if (kind == 1 && left >= 2) {  // a complex pair repeated
+        const Real b = uniform(1, 9) / 3.0L;
+        for (int t = std::min(uniform(2, 5), left / 2); t > 0; --t)
+          p = testing::timesQuadratic(p, -2 * r, r * r + b * b);
+      } else if (kind == 2) {  // a cluster around r
+        p = testing::timesLinear(p, 1, -(r + uniform(0, 9) * 1e-5L));
+      } else {  // spread reals, large coefficients
+        p = testing::timesLinear(p, 1, -std::ldexp(r, uniform(-8, 12)));
+      }
+    }
+    RootList twoCalls = solvePolynomial(p, false);
+    if (!twoCalls.solved) {
+      ++retried;
+      twoCalls = solvePolynomial(p, true);
+    }
+    const RootList retry = solvePolynomialWithRetry(p);
+    ASSERT_EQ(retry.count, twoCalls.count) << "polynomial " << c;
+    ASSERT_EQ(retry.solved, twoCalls.solved) << "polynomial " << c;
+    for (int i = 0; i < retry.count; ++i) {
+      const Root &x = retry.roots[i], &y = twoCalls.roots[i];
+      ASSERT_TRUE(sameBits(x.re, y.re) && sameBits(x.im, y.im) && x.method == y.method)
+          << "polynomial " << c << " root " << i;
+    }
+  }
+  EXPECT_GT(retried, count / 4);  // the retry was needed often enough to be tested
+}
+
+TEST_F(Driver, RetryGoesOnFromTheNormalRunWithTheSameRoots) {
+  retryAgreesWithTwoCalls(60);
+}
+
+TEST_F(Driver, DISABLED_RetryGoesOnFromTheNormalRunWithTheSameRootsLongRun) {
+  retryAgreesWithTwoCalls(3000);
 }
 
 }  // namespace

@@ -19,6 +19,21 @@ using screen::Layout;
 constexpr Real kNaN = std::numeric_limits<Real>::quiet_NaN();
 constexpr Real kInf = std::numeric_limits<Real>::infinity();
 
+// The snap as its rule reads, with trunc: f = |x - trunc x| below s gives trunc x, else 1 - f
+// below s the next integer away from 0.
+Real snapRule(Real x, Real s) {
+  const Real t = std::trunc(x), f = std::fabs(x - t);
+  if (f < s) return t;
+  if (1 - f < s) return x >= 0 ? t + 1 : t - 1;
+  return x;
+}
+
+std::array<unsigned char, 10> bitsOf(Real x) {
+  std::array<unsigned char, 10> b{};
+  std::memcpy(b.data(), &x, b.size());
+  return b;
+}
+
 // Every test starts from the built-in configuration: tolerance 1e-10, snap 1e-8, 4 decimals,
 // largest denominator 200.
 class NumberText : public ::testing::Test {
@@ -275,22 +290,10 @@ TEST_F(NumberText, SnapToInteger) {
   for (const Case& c : cases) EXPECT_EQ(screen::snapped(c.x), c.snapped) << c.x;
 }
 
-// The snap as its rule reads, with trunc: f = |x - trunc x| below s gives trunc x, else 1 - f
-// below s the next integer away from 0. The inline form (no trunc, which switches the x87
+// The inline form (no trunc, which switches the x87
 // rounding mode) and the form that reads the configuration take the same decisions, bit for
 // bit, at 2^63, -0, NaN, the infinities, either side of the tolerance and any tolerance.
 TEST_F(NumberText, SnapTakesTheDecisionsOfItsRule) {
-  const auto rule = [](Real x, Real s) {
-    const Real t = std::trunc(x), f = std::fabs(x - t);
-    if (f < s) return t;
-    if (1 - f < s) return x >= 0 ? t + 1 : t - 1;
-    return x;
-  };
-  const auto bits = [](Real x) {
-    std::array<unsigned char, 10> b{};
-    std::memcpy(b.data(), &x, b.size());
-    return b;
-  };
   const Real two63 = std::ldexp(1.0L, 63);
   const Real special[] = {0.0L,
                           -0.0L,
@@ -324,9 +327,9 @@ TEST_F(NumberText, SnapTakesTheDecisionsOfItsRule) {
     c.snapTolerance = s;
     screen::setConfig(c);
     const auto check = [&](Real x) {
-      const Real want = rule(x, s);
-      ASSERT_EQ(bits(screen::snapped(x, s)), bits(want)) << x << " s=" << s;
-      ASSERT_EQ(bits(screen::snapped(x)), bits(want)) << x << " s=" << s << " (configuration)";
+      const Real want = snapRule(x, s);
+      ASSERT_EQ(bitsOf(screen::snapped(x, s)), bitsOf(want)) << x << " s=" << s;
+      ASSERT_EQ(bitsOf(screen::snapped(x)), bitsOf(want)) << x << " s=" << s << " (configuration)";
     };
     for (Real x : special) check(x);
     for (int k = 0; k < 20000; ++k) {
@@ -335,6 +338,126 @@ TEST_F(NumberText, SnapTakesTheDecisionsOfItsRule) {
       check(std::round(x) + Real(unit(gen)) * 3e-8L);
     }
   }
+}
+
+// The branch-free inline snap against its rule, bit for bit, for tolerances 1e-10..0.4999 (the
+// ones a tolerance file gives in practice) on values made to sit where the decisions are taken:
+// integers and halves of every magnitude up to beyond 2^63, offsets of about s on either side
+// (and exactly s, and one unit of the last place either way), signed zeros, subnormals,
+// infinities and NaN. `count` values per tolerance.
+void snapAgreesWithRule(int tolerances, int count) {
+  const Real two63 = std::ldexp(1.0L, 63);
+  const Real fixed[] = {
+      0.0L,     -0.0L,     kInf,         -kInf,     kNaN,         -kNaN,           two63,
+      -two63,   two63 - 1, -(two63 - 1), two63 + 2, two63 - 0.5L, -(two63 - 0.5L), two63 * 2,
+      1e-4950L, -1e-4950L, 0.5L,         -0.5L,     LDBL_MAX,     -LDBL_MIN};
+  std::mt19937_64 gen(2027);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> magnitude(0, 66), kind(0, 7);
+  std::uniform_int_distribution<std::uint64_t> word;
+  long checked = 0;
+  for (int t = 0; t < tolerances; ++t) {
+    // Log-uniform over 1e-10..0.4999, with the two ends themselves first.
+    const Real s = t == 0   ? 1e-10L
+                   : t == 1 ? 0.4999L
+                            : 1e-10L * std::pow(0.4999e10L, static_cast<Real>(unit(gen)));
+    const auto check = [&](Real x) {
+      ASSERT_EQ(bitsOf(screen::snapped(x, s)), bitsOf(snapRule(x, s))) << x << " s=" << s;
+      ++checked;
+    };
+    for (Real x : fixed) check(x);
+    for (int k = 0; k < count; ++k) {
+      const Real base = std::ldexp(static_cast<Real>(word(gen) >> 1), magnitude(gen) - 63);
+      Real x = std::trunc(base);
+      switch (kind(gen)) {
+        case 0:
+          x += s;
+          break;
+        case 1:
+          x -= s;
+          break;
+        case 2:
+          x = std::nextafter(x + s, kInf);
+          break;
+        case 3:
+          x = std::nextafter(x - s, -kInf);
+          break;
+        case 4:
+          x += (2 * unit(gen) - 1) * 2 * s;
+          break;
+        case 5:
+          x += 0.5L + (2 * unit(gen) - 1) * s;
+          break;  // near a half
+        case 6:
+          x = base;
+          break;  // any fraction
+        default:
+          x = std::ldexp(base, -magnitude(gen));
+          break;  // small ones, below 1 too
+      }
+      check(word(gen) & 1 ? -x : x);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+  EXPECT_EQ(checked, static_cast<long>(tolerances) * (count + std::size(fixed)));
+}
+
+TEST(Snap, BranchFreeFormAgreesWithItsRule) {
+  snapAgreesWithRule(64, 4000);
+}
+
+// The long run: 24 million values (about a second optimised, longer under the sanitizers).
+TEST(Snap, DISABLED_BranchFreeFormAgreesWithItsRuleLongRun) {
+  snapAgreesWithRule(1000, 24000);
+}
+
+// The digits of the number texts by integer arithmetic against printf's, digit for digit and
+// exponent for exponent, on values where rounding is decided: integers up to 2^64 (19- and
+// 20-digit ones end in ties), dyadic fractions with 19 significant digits, decimals and
+// fractions as typed, values one unit of the last place either side of them, and random
+// mantissas from 2^-62 to 2^64. `count` values of each kind.
+void digitsAgreeWithPrintf(int count) {
+  std::mt19937_64 gen(1931);
+  std::uniform_int_distribution<std::uint64_t> word;
+  std::uniform_int_distribution<int> expo(-62, 64), digits(1, 19), den(1, 200);
+  long exact = 0;
+  const auto check = [&](Real a) {
+    char fast[18], printed[18];
+    int fastExp = 0, printedExp = 0;
+    if (!screen::internal::exactDigits(a, fast, fastExp)) return;
+    ASSERT_TRUE(screen::internal::printedDigits(a, printed, printedExp)) << a;
+    ASSERT_EQ(std::string(fast, 18), std::string(printed, 18)) << std::hexfloat << a;
+    ASSERT_EQ(fastExp, printedExp) << std::hexfloat << a;
+    ++exact;
+  };
+  Real p10 = 1;
+  for (int e = 0; e <= 19; ++e, p10 *= 10)
+    for (Real a : {p10, p10 - 1, p10 + 5, p10 - 0.5L, p10 / 2, 1 / p10}) check(a);
+  for (Real a : {std::ldexp(1.0L, 64) - 1, std::ldexp(1.0L, 63) + 5, 0.5L, 1e-18L}) check(a);
+  for (int k = 0; k < count && !testing::Test::HasFatalFailure(); ++k) {
+    const Real random = std::ldexp(static_cast<Real>(word(gen)), expo(gen) - 64);
+    std::uint64_t tail = word(gen) % 1000000000000000000ull;
+    // An odd number over 2^j has exactly j decimals, the last a 5.
+    const int j = digits(gen);
+    const Real dyadic = std::ldexp(static_cast<Real>(tail | 1), -j);
+    const Real typed = static_cast<Real>(static_cast<std::int64_t>(word(gen) % 2000001) - 1000000) /
+                       (k % 2 == 0 ? 10 : den(gen));
+    for (Real a : {random, dyadic, std::fabs(typed), static_cast<Real>(tail * 10 + 5)}) {
+      check(a);
+      check(std::nextafter(a, kInf));
+      check(std::nextafter(a, 0.0L));
+    }
+  }
+  EXPECT_GT(exact, 11L * count);  // nearly every value took the integer path
+}
+
+TEST(NumberDigits, IntegerArithmeticAgreesWithPrintf) {
+  digitsAgreeWithPrintf(20000);
+}
+
+// The long run: 12 million values (half a minute under the sanitizers).
+TEST(NumberDigits, DISABLED_IntegerArithmeticAgreesWithPrintfLongRun) {
+  digitsAgreeWithPrintf(1000000);
 }
 
 }  // namespace
