@@ -167,8 +167,13 @@ std::string boundText(Real b) {
   std::string d = std::to_string(static_cast<int>(digits));
   while (d.size() > 1 && d.back() == '0') d.pop_back();
   std::string t = d.substr(0, 1);
-  if (d.size() > 1) t += "." + d.substr(1);
-  return t + (e < 0 ? "e-" : "e+") + std::to_string(std::abs(e));
+  if (d.size() > 1) {
+    t += '.';
+    t += d.substr(1);
+  }
+  t += e < 0 ? "e-" : "e+";
+  t += std::to_string(std::abs(e));
+  return t;
 }
 
 std::vector<JordanBlock> jordanBlocks(const Report& r) {

@@ -150,7 +150,7 @@ int runReports(const std::vector<std::string>& names, bool json) {
   startModules();
   int code = 0;
   std::vector<std::string> objects;
-  std::string separator;
+  bool first = true;  // reports after the first are set apart by an empty line
   auto m = std::make_unique<Matrix>();
   for (const std::string& name : names) {
     std::string why;
@@ -168,8 +168,11 @@ int runReports(const std::vector<std::string>& names, bool json) {
       objects.push_back(reportJson(*report));
       continue;
     }
-    if (!writeOut(separator + reportText(*report, 80))) return 1;
-    separator = "\n";
+    std::string block;
+    if (!first) block.push_back('\n');
+    block += reportText(*report, 80);
+    first = false;
+    if (!writeOut(block)) return 1;
   }
   if (json && !objects.empty()) {
     std::string out;

@@ -11,6 +11,15 @@
 
 namespace shell {
 
+// The pieces one after another. (Appending piece by piece also keeps GCC 12 from a false
+// -Wrestrict warning on "literal" + std::string.)
+template <class... Pieces>
+std::string join(const Pieces&... pieces) {
+  std::string out;
+  (out.append(pieces), ...);
+  return out;
+}
+
 // The text the rational view shows for x when it is a fraction or an integer other than the
 // decimal text of x (2 for 2.00000000001); empty otherwise.
 std::string rationalView(Real x);

@@ -148,13 +148,12 @@ std::vector<std::string> expanded(const std::string& name, const spectral::Polyn
 std::vector<std::string> factored(const std::string& name, const spectral::EigenvalueList& l,
                                   const spectral::Exponents& e) {
   std::vector<std::string> w{name + " ="};
-  auto power = [](int k) { return k > 1 ? "^" + std::to_string(k) : std::string(); };
+  auto power = [](int k) { return k > 1 ? join("^", std::to_string(k)) : std::string(); };
   for (int k = 0; k < l.realCount; ++k) {
     const Real v = l.real[static_cast<std::size_t>(k)].value;
     const std::string exp = power(e[static_cast<std::size_t>(k)]);
-    w.push_back(v == 0 ? "x" + exp
-                       : "(x " + std::string(v > 0 ? "- " : "+ ") + significantText(std::fabs(v)) +
-                             ")" + exp);
+    w.push_back(v == 0 ? join("x", exp)
+                       : join("(x ", v > 0 ? "- " : "+ ", significantText(std::fabs(v)), ")", exp));
   }
   for (int k = 0; k < l.complexCount; ++k) {
     const spectral::ComplexEigenvalue& c = l.complex[static_cast<std::size_t>(k)];
@@ -164,14 +163,16 @@ std::vector<std::string> factored(const std::string& name, const spectral::Eigen
       t += c.re > 0 ? " - " : " + ";
       t += twice == 1 ? "x" : significantText(twice) + " x";
     }
-    t += " + " + significantText(c.re * c.re + c.im * c.im) + ")";
-    w.push_back(t + power(e[static_cast<std::size_t>(l.realCount + k)]));
+    t += join(" + ", significantText(c.re * c.re + c.im * c.im), ")");
+    w.push_back(join(t, power(e[static_cast<std::size_t>(l.realCount + k)])));
   }
   return w;
 }
 
 std::string eigenvalueName(int index) {
-  return "e" + std::to_string(index + 1);
+  std::string name(1, 'e');
+  name += std::to_string(index + 1);
+  return name;
 }
 
 std::string exactness(const Report& r, spectral::Exactness x, int factor, Real bound,
@@ -253,8 +254,8 @@ void charPolynomialSection(Out& out, const Report& r) {
       spectral::Polynomial shape;
       shape.degree = static_cast<std::uint8_t>(factor.coefficients.size() - 1);
       std::vector<std::string> w =
-          expanded("f" + std::to_string(f + 1) + "(x)", shape, &factor.coefficients);
-      w.push_back(", exponent " + std::to_string(factor.multiplicity));
+          expanded(join("f", std::to_string(f + 1), "(x)"), shape, &factor.coefficients);
+      w.push_back(join(", exponent ", std::to_string(factor.multiplicity)));
       w[w.size() - 2] += w.back();
       w.pop_back();
       out.words(w, "        ");
