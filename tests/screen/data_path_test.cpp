@@ -1,7 +1,10 @@
 #include "screen/data_path.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -78,18 +81,33 @@ TEST(DataPath, AFileThatIsNotRegularIsPassedOverInEitherPlace) {
   }
 }
 
-// Unreadable in the current directory (not when the tests run as root, who reads anything).
+// Unreadable in the current directory. Root reads anything, so as root the check runs in a
+// child process as the user nobody (the places made readable for it, the file for nobody).
 TEST(DataPath, AnUnreadableFileInTheCurrentDirectoryIsPassedOver) {
   Places p;
   ScratchDir::writeBytes("IMPLODE", {'c'});
-  ::chmod("IMPLODE", 0);
-  if (std::FILE* f = std::fopen("IMPLODE", "rb")) {
-    std::fclose(f);
-    GTEST_SKIP() << "running with the right to read any file";
-  }
   p.inData("IMPLODE", 'd');
-  std::string opened;
-  EXPECT_EQ(firstByte(screen::openDataFile("IMPLODE", p.data, opened)), 'd');
+  ::chmod("IMPLODE", 0);
+  const auto check = [&p] {
+    std::string opened;
+    return firstByte(screen::openDataFile("IMPLODE", p.data, opened)) == 'd' ? 0 : 1;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(check(), 0);
+    return;
+  }
+  const struct passwd* nobody = ::getpwnam("nobody");
+  const uid_t user = nobody ? nobody->pw_uid : 65534;
+  const gid_t group = nobody ? nobody->pw_gid : 65534;
+  ASSERT_EQ(::chmod(p.dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(p.data.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((p.data + "/IMPLODE").c_str(), 0644), 0);
+  const int outcome = runInChild([&] {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0) return 100;
+    return check();
+  });
+  ASSERT_NE(outcome, 100) << "cannot become the user nobody";
+  EXPECT_EQ(outcome, 0);
 }
 
 // The installed data directory is found from the binary's own place, not from the current
