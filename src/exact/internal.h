@@ -12,6 +12,7 @@
 #include <arf.h>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 
 #include "base/matrix.h"
@@ -103,10 +104,17 @@ struct RootScale {
 // The distinct roots of g (irreducible, degree >= 2) as eigenvalues: real ones and the upper
 // members of the pairs, written from roots[first] on. `approximations`, when given, holds
 // deg g approximations of the eigenvalues (as the root finder found them) to start from.
-// Returns the number written, or -1 when no certified result was reached.
+// Returns the number written, or -1 when no certified result was reached. `closeStarts`, when
+// given, supplies on demand deg g approximations that stay close even for clustered roots (the
+// matrix's own eigenvalues); they are tried where the first starts do not refine.
 int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
                 const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
-                int factorIndex);
+                int factorIndex,
+                const std::function<bool(equation::RootList&)>& closeStarts = nullptr);
+
+// The eigenvalues of m (square, finite) by Hessenberg reduction and shifted QR in long double;
+// false when the iteration did not settle (starts.cpp).
+bool matrixEigenvalues(const Matrix& m, equation::RootList& out);
 
 // --- Linear algebra over Q (linear.cpp).
 

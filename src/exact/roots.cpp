@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <functional>
 
 #include "exact/internal.h"
 
@@ -186,19 +187,52 @@ void roughRoots(const fmpz_poly_t g, acb_ptr out) {
   }
 }
 
+// The precision the refinement needs from close starts: the iteration reaches about
+// prec - c bits, c the bits lost to the worst root's condition number
+// sum |g_j| |y|^j / (|y| |g'(y)|), and its balls must fix the nearest Real. |g'(y_k)| is taken
+// as |lead| prod |y_k - y_j| over the other starts, which stays right inside a cluster where an
+// evaluation in long double would be all rounding.
+long startPrecision(const fmpz_poly_t g, acb_srcptr starts) {
+  using Complex = std::complex<long double>;
+  const long d = fmpz_poly_degree(g);
+  std::array<long double, kMaxRoots + 1> c{};
+  std::array<Complex, kMaxRoots> y{};
+  for (long k = 0; k <= d; ++k) {
+    long e = 0;
+    const double m = fmpz_get_d_2exp(&e, fmpz_poly_get_coeff_ptr(g, k));
+    c[k] = std::ldexp(static_cast<long double>(m), static_cast<int>(e));
+  }
+  for (long k = 0; k < d; ++k)
+    y[k] = Complex(nearestReal(arb_midref(acb_realref(starts + k))),
+                   nearestReal(arb_midref(acb_imagref(starts + k))));
+  long double worst = 0;
+  for (long k = 0; k < d; ++k) {
+    const long double size = std::abs(y[k]);
+    if (!(size > 0) || !std::isfinite(size)) continue;
+    long double logSlope = std::log2(std::fabs(c[d])) + std::log2(size), sum = 0, power = 1;
+    for (long j = 0; j < d; ++j)
+      if (j != k) logSlope += std::log2(std::abs(y[k] - y[j]));
+    for (long j = 0; j <= d; ++j, power *= size) sum += std::fabs(c[j]) * power;
+    if (!std::isfinite(logSlope) || !std::isfinite(sum)) return kLastPrecision;
+    worst = std::max(worst, std::log2(sum) - logSlope);
+  }
+  long prec = kFirstPrecision;
+  while (prec < kLastPrecision && prec < static_cast<long>(worst) + 2 * kNeededBits) prec *= 2;
+  return prec;
+}
+
 // Balls for all roots of g, isolated, real ones with an exact zero imaginary part. From the
 // root finder's approximations a few Durand-Kerner steps reach the working precision (the
 // convergence is quadratic); without them Arb's own search starts from scratch. False when the
 // roots were not isolated at this precision.
-bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr out) {
+bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, acb_ptr out) {
   const long d = fmpz_poly_degree(g);
   AcbPoly p;
   acb_poly_set_fmpz_poly(p.v, g, prec);
   if (initial) {
-    constexpr int kMaxSteps = 64;
     _acb_vec_set(out, initial, d);
     bool isolated = false;
-    for (int step = 0; step < kMaxSteps && !isolated; ++step) {
+    for (int step = 0; step < maxSteps && !isolated; ++step) {
       _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
       // Validation costs about as much as a step: every step while the starts are fresh, then
       // every fourth.
@@ -206,9 +240,11 @@ bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr out) {
       AcbVec trial(d);
       _acb_vec_set(trial.v, out, d);
       if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) == d) {
+        // Sharp enough to fix the nearest Real of each root (badly conditioned roots keep far
+        // fewer bits than the precision), and past the first steps' rough balls.
+        const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
         bool sharp = true;
-        for (long k = 0; k < d && sharp; ++k)
-          sharp = acb_rel_accuracy_bits(trial.v + k) >= prec / 2 + 8;
+        for (long k = 0; k < d && sharp; ++k) sharp = acb_rel_accuracy_bits(trial.v + k) >= needed;
         if (sharp) {
           _acb_vec_set(out, trial.v, d);
           isolated = true;
@@ -233,20 +269,18 @@ bool accurate(const arb_t x) {
 
 int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
                 const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
-                int factorIndex) {
+                int factorIndex, const std::function<bool(equation::RootList&)>& closeStarts) {
   const long d = fmpz_poly_degree(g);
   if (d < 2 || first + d > kMaxRoots) return -1;
   Fmpq r0;
   const long axisPairs = pairsOnTheAxis(g, r0.v);
 
   AcbVec initial(d), balls(d);
-  const bool fromFinder = approximations && approximations->count >= d;
-  if (!fromFinder) roughRoots(g, initial.v);
-  if (fromFinder) {
-    // The approximations are eigenvalues of M; g's roots are y = den lambda / 2^shift.
+  // Approximations of eigenvalues of M as starts for g's roots y = den lambda / 2^shift.
+  const auto load = [&](const equation::RootList& list) {
     Arf t;
     for (long k = 0; k < d; ++k) {
-      const equation::Root& r = approximations->roots[k];
+      const equation::Root& r = list.roots[k];
       realToArf(r.re, t.v);
       arb_set_arf(acb_realref(initial.v + k), t.v);
       realToArf(r.im, t.v);
@@ -269,12 +303,40 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
         acb_mul(initial.v + k, initial.v + k, turn.v, kFirstPrecision);
       acb_get_mid(initial.v + k, initial.v + k);
     }
-  }
+  };
+  // The matrix's eigenvalues: close even for clustered roots, where the finder's are not; the
+  // refinement then starts at the precision their conditioning asks for.
+  equation::RootList fromMatrix;
+  bool matrixTried = false, matrixLoaded = false;
+  const auto loadMatrixStarts = [&](long& prec) {
+    matrixTried = true;
+    if (!closeStarts || !closeStarts(fromMatrix) || fromMatrix.count < d) return false;
+    load(fromMatrix);
+    matrixLoaded = true;
+    prec = startPrecision(g, initial.v);
+    return true;
+  };
+  long prec = kFirstPrecision;
+  if (approximations && approximations->count >= d)
+    load(*approximations);
+  else if (!loadMatrixStarts(prec))
+    roughRoots(g, initial.v);
 
   bool done = false;
-  long prec = kFirstPrecision;
   for (; prec <= kLastPrecision && !done; prec *= 2) {
-    if (!refine(g, initial.v, prec, balls.v)) {
+    // Close starts converge in a few steps where the precision suffices; the root finder's
+    // get a short first try while the matrix's eigenvalues are still there to fall back on.
+    const int steps = !matrixTried && approximations && closeStarts ? 16 : 64;
+    if (!refine(g, initial.v, prec, steps, balls.v)) {
+      long matrixPrec = 0;
+      if (!matrixTried && loadMatrixStarts(matrixPrec)) {
+        prec = matrixPrec / 2;  // doubled by the loop
+        continue;
+      }
+      if (matrixLoaded) {
+        load(fromMatrix);  // close starts beat the iterates of a precision too low
+        continue;
+      }
       // Roots of very different sizes need more precision than the first: the iterates so
       // far start the next round. Arb's own search from scratch is the last resort.
       bool finite = true;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -99,6 +100,42 @@ equation::Polynomial eigenvaluePolynomial(const fmpz_poly_t g, const ExactMatrix
   return p;
 }
 
+// The deg g eigenvalues of m (in long double) at which g is relatively smallest: for a factor
+// of the characteristic polynomial, close approximations of its roots as eigenvalues of M.
+bool matrixStarts(const Matrix& m, const fmpz_poly_t g, const ExactMatrix& e,
+                  equation::RootList& out) {
+  using Complex = std::complex<long double>;
+  equation::RootList all;
+  if (!internal::matrixEigenvalues(m, all)) return false;
+  const long d = fmpz_poly_degree(g);
+  if (d < 1 || d > all.count) return false;
+  // g's variable is den lambda / 2^shift.
+  const long double den = fmpz_get_d(e.den.v);
+  std::array<long double, kMaxOrder + 1> c{};
+  for (long k = 0; k <= d; ++k) {
+    long x = 0;
+    const double mant = fmpz_get_d_2exp(&x, fmpz_poly_get_coeff_ptr(g, k));
+    c[k] = std::ldexp(static_cast<long double>(mant), static_cast<int>(x));
+  }
+  std::array<std::pair<long double, int>, kMaxOrder> fit{};
+  for (int i = 0; i < all.count; ++i) {
+    const equation::Root& r = all.roots[static_cast<std::size_t>(i)];
+    const Complex y = Complex(r.re, r.im) * std::ldexp(den, static_cast<int>(-e.shift));
+    Complex v = 0;
+    long double size = 0, power = 1;
+    for (long k = d; k >= 0; --k) v = v * y + c[k];
+    for (long k = 0; k <= d; ++k, power *= std::abs(y)) size += std::fabs(c[k]) * power;
+    const long double rel = size > 0 ? std::abs(v) / size : 0;
+    fit[static_cast<std::size_t>(i)] = {std::isfinite(rel) ? rel : HUGE_VALL, i};
+  }
+  std::sort(fit.begin(), fit.begin() + all.count);
+  out = equation::RootList{};
+  for (long k = 0; k < d; ++k) out.roots[static_cast<std::size_t>(k)] = all.roots[static_cast<std::size_t>(fit[k].second)];
+  out.count = static_cast<std::uint8_t>(d);
+  out.solved = true;
+  return std::isfinite(den);
+}
+
 std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   auto s = std::make_unique<Spectrum::Impl>();
   s->key = m;
@@ -172,14 +209,17 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     const equation::RootList* start = nullptr;
     if (whole && found.solved && found.count == n) {
       start = &found;
-    } else {
+    } else if (!whole) {
       const equation::Polynomial q = eigenvaluePolynomial(g, s->e);
       if (q.degree > 0) {
         own = solve(q);
         if (own.solved && own.count == q.degree) start = &own;
       }
     }
-    const int written = internal::factorRoots(g, start, scale, roots, count, k);
+    // Where the finder's roots do not refine (clustered roots), the matrix's own eigenvalues
+    // nearest to roots of g.
+    const auto close = [&](equation::RootList& out) { return matrixStarts(m, g, s->e, out); };
+    const int written = internal::factorRoots(g, start, scale, roots, count, k, close);
     if (written < 0) return nullptr;
     int real = 0;
     for (int r = count; r < count + written; ++r) real += roots[static_cast<std::size_t>(r)].real();
