@@ -31,8 +31,9 @@ Real arfToReal(const arf_t r, long shift) {
   if (arf_is_zero(r)) return 0;
   Fmpz man, e;
   arf_get_fmpz_2exp(man.v, e.v, r);
-  if (!fmpz_fits_si(e.v)) return fmpz_sgn(e.v) > 0 ? (fmpz_sgn(man.v) < 0 ? -HUGE_VALL : HUGE_VALL)
-                                                  : (fmpz_sgn(man.v) < 0 ? -0.0L : 0.0L);
+  if (!fmpz_fits_si(e.v))
+    return fmpz_sgn(e.v) > 0 ? (fmpz_sgn(man.v) < 0 ? -HUGE_VALL : HUGE_VALL)
+                             : (fmpz_sgn(man.v) < 0 ? -0.0L : 0.0L);
   const long exp = fmpz_get_si(e.v) + shift;
   const bool negative = fmpz_sgn(man.v) < 0;
   fmpz_abs(man.v, man.v);

@@ -26,39 +26,95 @@ namespace {
 // level of the longest chain up to 384 (each level's null space loses about the bits of one
 // more factor of B). Set by the construction for its own thread.
 thread_local long precisionBits = 384;
-long precision() { return precisionBits; }
+long precision() {
+  return precisionBits;
+}
 // A computed value counts as zero below 2^-zeroBits() relative to its scale (exact zeros come
 // out near 2^-precision(), true values far above).
-long zeroBits() { return precisionBits / 2; }
+long zeroBits() {
+  return precisionBits / 2;
+}
 
 // The operations the construction needs, for real and for complex numbers. Only midpoints
 // are kept: the arithmetic is numeric, radii would only grow.
-void mid(arb_ptr x) { mag_zero(arb_radref(x)); }
-void mid(acb_ptr x) { acb_get_mid(x, x); }
-void sub(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_sub(r, x, y, precision()); }
-void sub(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_sub(r, x, y, precision()); }
-void submul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_submul(r, x, y, precision()); }
-void submul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_submul(r, x, y, precision()); }
-void addmul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_addmul(r, x, y, precision()); }
-void addmul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_addmul(r, x, y, precision()); }
-void div(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_div(r, x, y, precision()); }
-void div(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_div(r, x, y, precision()); }
-void mul(arb_ptr r, arb_srcptr x, arb_srcptr y) { arb_mul(r, x, y, precision()); }
-void mul(acb_ptr r, acb_srcptr x, acb_srcptr y) { acb_mul(r, x, y, precision()); }
-void set(arb_ptr r, arb_srcptr x) { arb_set(r, x); }
-void set(acb_ptr r, acb_srcptr x) { acb_set(r, x); }
-void setInteger(arb_ptr r, const fmpz_t x) { arb_set_fmpz(r, x); }
-void setInteger(acb_ptr r, const fmpz_t x) { acb_set_fmpz(r, x); }
-void zero(arb_ptr r) { arb_zero(r); }
-void zero(acb_ptr r) { acb_zero(r); }
-void one(arb_ptr r) { arb_one(r); }
-void one(acb_ptr r) { acb_one(r); }
-void neg(arb_ptr r, arb_srcptr x) { arb_neg(r, x); }
-void neg(acb_ptr r, acb_srcptr x) { acb_neg(r, x); }
-bool isZero(arb_srcptr x) { return arf_is_zero(arb_midref(x)); }
-bool isZero(acb_srcptr x) { return acb_is_zero(x); }
-void conjugate(arb_ptr r, arb_srcptr x) { arb_set(r, x); }
-void conjugate(acb_ptr r, acb_srcptr x) { acb_conj(r, x); }
+void mid(arb_ptr x) {
+  mag_zero(arb_radref(x));
+}
+void mid(acb_ptr x) {
+  acb_get_mid(x, x);
+}
+void sub(arb_ptr r, arb_srcptr x, arb_srcptr y) {
+  arb_sub(r, x, y, precision());
+}
+void sub(acb_ptr r, acb_srcptr x, acb_srcptr y) {
+  acb_sub(r, x, y, precision());
+}
+void submul(arb_ptr r, arb_srcptr x, arb_srcptr y) {
+  arb_submul(r, x, y, precision());
+}
+void submul(acb_ptr r, acb_srcptr x, acb_srcptr y) {
+  acb_submul(r, x, y, precision());
+}
+void addmul(arb_ptr r, arb_srcptr x, arb_srcptr y) {
+  arb_addmul(r, x, y, precision());
+}
+void addmul(acb_ptr r, acb_srcptr x, acb_srcptr y) {
+  acb_addmul(r, x, y, precision());
+}
+void div(arb_ptr r, arb_srcptr x, arb_srcptr y) {
+  arb_div(r, x, y, precision());
+}
+void div(acb_ptr r, acb_srcptr x, acb_srcptr y) {
+  acb_div(r, x, y, precision());
+}
+void mul(arb_ptr r, arb_srcptr x, arb_srcptr y) {
+  arb_mul(r, x, y, precision());
+}
+void mul(acb_ptr r, acb_srcptr x, acb_srcptr y) {
+  acb_mul(r, x, y, precision());
+}
+void set(arb_ptr r, arb_srcptr x) {
+  arb_set(r, x);
+}
+void set(acb_ptr r, acb_srcptr x) {
+  acb_set(r, x);
+}
+void setInteger(arb_ptr r, const fmpz_t x) {
+  arb_set_fmpz(r, x);
+}
+void setInteger(acb_ptr r, const fmpz_t x) {
+  acb_set_fmpz(r, x);
+}
+void zero(arb_ptr r) {
+  arb_zero(r);
+}
+void zero(acb_ptr r) {
+  acb_zero(r);
+}
+void one(arb_ptr r) {
+  arb_one(r);
+}
+void one(acb_ptr r) {
+  acb_one(r);
+}
+void neg(arb_ptr r, arb_srcptr x) {
+  arb_neg(r, x);
+}
+void neg(acb_ptr r, acb_srcptr x) {
+  acb_neg(r, x);
+}
+bool isZero(arb_srcptr x) {
+  return arf_is_zero(arb_midref(x));
+}
+bool isZero(acb_srcptr x) {
+  return acb_is_zero(x);
+}
+void conjugate(arb_ptr r, arb_srcptr x) {
+  arb_set(r, x);
+}
+void conjugate(acb_ptr r, acb_srcptr x) {
+  acb_conj(r, x);
+}
 // sum of x[k * xs] y[k * ys] for k < len.
 void dot(arb_ptr r, arb_srcptr x, long xs, arb_srcptr y, long ys, long len) {
   arb_dot(r, nullptr, 0, x, xs, y, ys, len, precision());
@@ -69,7 +125,9 @@ void dot(acb_ptr r, acb_srcptr x, long xs, acb_srcptr y, long ys, long len) {
   mid(r);
 }
 // The larger part's magnitude, for pivoting.
-void magnitude(arf_t r, arb_srcptr x) { arf_abs(r, arb_midref(x)); }
+void magnitude(arf_t r, arb_srcptr x) {
+  arf_abs(r, arb_midref(x));
+}
 void magnitude(arf_t r, acb_srcptr x) {
   if (arf_cmpabs(arb_midref(acb_realref(x)), arb_midref(acb_imagref(x))) >= 0)
     arf_abs(r, arb_midref(acb_realref(x)));
@@ -80,7 +138,9 @@ void magnitude(arf_t r, acb_srcptr x) {
 long bound(arb_srcptr x) {
   return isZero(x) ? -ARF_PREC_EXACT : arf_abs_bound_lt_2exp_si(arb_midref(x));
 }
-long bound(acb_srcptr x) { return std::max(bound(acb_realref(x)), bound(acb_imagref(x))); }
+long bound(acb_srcptr x) {
+  return std::max(bound(acb_realref(x)), bound(acb_imagref(x)));
+}
 
 // An owned vector of numbers.
 template <class T>
@@ -408,8 +468,8 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
     for (int bit = 0; (s >> bit) != 0; ++bit) {
       if (static_cast<std::size_t>(bit) == squares.size()) {
         squares.push_back(std::make_unique<Square<T>>(n));
-        product(*squares[static_cast<std::size_t>(bit - 1)], *squares[static_cast<std::size_t>(bit - 1)],
-                *squares.back());
+        product(*squares[static_cast<std::size_t>(bit - 1)],
+                *squares[static_cast<std::size_t>(bit - 1)], *squares.back());
       }
       if (((s >> bit) & 1) == 0) continue;
       const Square<T>& factor = *squares[static_cast<std::size_t>(bit)];
@@ -438,7 +498,8 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
       // The chain from this top: q_s = v, q_k = c B q_(k+1); the eigenvector q_1 comes first.
       std::vector<std::unique_ptr<Vec<T>>> levels;
       for (int k = 0; k < s; ++k) levels.push_back(std::make_unique<Vec<T>>(n));
-      for (long j = 0; j < n; ++j) set(levels[static_cast<std::size_t>(s - 1)]->v + j, kernel.at(t, j));
+      for (long j = 0; j < n; ++j)
+        set(levels[static_cast<std::size_t>(s - 1)]->v + j, kernel.at(t, j));
       for (int k = s - 2; k >= 0; --k) {
         apply(b, levels[static_cast<std::size_t>(k + 1)]->v, next.v);
         for (long j = 0; j < n; ++j) {
@@ -456,7 +517,8 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
         continue;
       const std::size_t mark = rows.size();
       bool finite = true;
-      for (int k = 0; k < s && finite; ++k) finite = roundRows(levels[static_cast<std::size_t>(k)]->v, n, rows);
+      for (int k = 0; k < s && finite; ++k)
+        finite = roundRows(levels[static_cast<std::size_t>(k)]->v, n, rows);
       if (!finite) {
         rows.resize(mark);
         return false;
@@ -485,8 +547,7 @@ bool preciseJordanChains(const ExactMatrix& m, const fmpz_poly_t g, Real root,
 bool complexEigenvector(const Matrix& m, Real re, Real im, Matrix& p) {
   using Complex = std::complex<long double>;
   const int n = m.rows;
-  if (n < 2 || n > kMaxOrder || p.rows + 2 > kMaxOrder || !std::isfinite(re) ||
-      !std::isfinite(im))
+  if (n < 2 || n > kMaxOrder || p.rows + 2 > kMaxOrder || !std::isfinite(re) || !std::isfinite(im))
     return false;
   // A = M - (re - im i) I, LU with partial pivoting; a zero pivot (the exact singularity)
   // becomes eps |A|.

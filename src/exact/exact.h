@@ -27,8 +27,8 @@ struct Factor {
 
 // One distinct eigenvalue: a real root, or the upper member (im > 0) of a conjugate pair.
 struct Root {
-  Real re = 0;  // the nearest Real to the exact real part
-  Real im = 0;  // the nearest Real to the exact imaginary part; exactly 0 for a real root
+  Real re = 0;          // the nearest Real to the exact real part
+  Real im = 0;          // the nearest Real to the exact imaginary part; exactly 0 for a real root
   Real errorBound = 0;  // certified bound of |exact root - (re + im i)|; 0 when exact
   std::uint8_t factor = 0;  // index of its irreducible factor
   bool real() const { return im == 0; }

@@ -4,16 +4,16 @@
 // dimension for irrational roots.
 #pragma once
 
+#include <arf.h>
 #include <flint/fmpq.h>
 #include <flint/fmpq_mat.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/fmpz_poly.h>
-#include <arf.h>
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 
 #include "base/matrix.h"
 #include "base/real.h"

@@ -210,44 +210,65 @@ int rationalEigenspace(const ExactMatrix& m, const fmpq_t lambda, fmpq_mat_t bas
 
 namespace {
 
-// The fallback: greedy over the solver's basis of ker A^s for s = e..1: a top v of height s extends the
-// chains chosen so far (all of them of length >= s) exactly when A^(s-1) v lies outside the
+// The candidate chain tops for blocks of size s: the solver's basis of ker A^s (A = a / scale)
+// in its order, those of height exactly s, as rows of den times the vectors.
+struct Pool {
+  FmpzMat tops;  // rows: den times the candidate tops of height s
+  Fmpz den;
+  int count = 0;
+  Pool(const fmpz_mat_t a, int n, int s) : tops(n, n) {
+    FmpzMat power(n, n);
+    fmpz_mat_one(power.v);
+    for (int k = 0; k < s; ++k) {
+      fmpz_mat_mul(power.v, power.v, a);
+      removeContent(power.v);
+    }
+    Echelon ech(n);
+    ech.of(power.v, n);
+    fmpz_set(den.v, ech.den.v);
+    FmpzVec v(n), w(n), next(n);
+    for (int t = 0; t < n; ++t) {
+      if (ech.isPivot[t]) continue;
+      ech.scaledNullVector(t, n, v.v);
+      _fmpz_vec_set(w.v, v.v, n);
+      for (int k = 1; k < s; ++k) {
+        fmpz_mat_mul_fmpz_vec(next.v, a, w.v, n);
+        _fmpz_vec_swap(w.v, next.v, n);
+      }
+      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
+      _fmpz_vec_set(tops.v->rows[count++], v.v, n);
+    }
+  }
+};
+
+// The fallback: greedy over the solver's basis of ker A^s for s = e..1: a top v of height s extends
+// the chains chosen so far (all of them of length >= s) exactly when A^(s-1) v lies outside the
 // span of their eigenvectors. If some combination of the chains and A^i v vanished, applying
 // A^(s-1-i0) to it (i0 the lowest power used) would put A^(s-1) v into the chains' span, and
 // their span meets ker A only in their eigenvectors. That test is a matroid condition, so
 // scanning a spanning set in order always finds the counts that fit M.
 bool greedyChains(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
                   const std::array<std::uint8_t, kMaxOrder + 1>& blockCount, fmpq_mat_t chains) {
-  FmpzMat power(n, n);
-  FmpzVec v(n), w(n), reduced(n);
+  FmpzVec w(n), reduced(n);
   Fmpz den;
   EigenvectorEchelon eigenvectors(n);
-  Echelon ech(n);
   int row = 0;
   for (int s = e; s >= 1; --s) {
     const int wanted = blockCount[s];
     if (wanted == 0) continue;
-    fmpz_mat_one(power.v);
-    for (int k = 0; k < s; ++k) {
-      fmpz_mat_mul(power.v, power.v, a);
-      removeContent(power.v);  // the same null space
-    }
-    ech.of(power.v, n);
+    const Pool pool(a, n, s);
     int found = 0;
-    for (int t = 0; t < n && found < wanted; ++t) {
-      if (ech.isPivot[t]) continue;
-      ech.scaledNullVector(t, n, v.v);
-      _fmpz_vec_set(w.v, v.v, n);
+    for (int t = 0; t < pool.count && found < wanted; ++t) {
+      const fmpz* v = pool.tops.v->rows[t];
+      _fmpz_vec_set(w.v, v, n);
       for (int k = 1; k < s; ++k) {
         fmpz_mat_mul_fmpz_vec(reduced.v, a, w.v, n);
         _fmpz_vec_swap(w.v, reduced.v, n);
       }
-      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
-      _fmpz_vec_set(reduced.v, w.v, n);
-      if (!eigenvectors.addIfIndependent(reduced.v)) continue;
+      if (!eigenvectors.addIfIndependent(w.v)) continue;
       // Row row + s - 1 - k holds A^k v = a^k (den v) / (scale^k den); the top v last.
-      fmpz_set(den.v, ech.den.v);
-      _fmpz_vec_set(w.v, v.v, n);
+      fmpz_set(den.v, pool.den.v);
+      _fmpz_vec_set(w.v, v, n);
       for (int k = 0; k < s; ++k) {
         const int r = row + s - 1 - k;
         for (int j = 0; j < n; ++j)
@@ -265,7 +286,6 @@ bool greedyChains(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
   return true;
 }
 
-
 // The chains as the interactive basis builder has always chosen them, so that its bases stay
 // the same: per size s from e down, the pool of tops is the solver's basis of ker A^s in its
 // order, those of height exactly s; block b tries the pool from b + next - 1 on and keeps the
@@ -276,8 +296,7 @@ class ChainSearch {
  public:
   ChainSearch(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
               const std::array<std::uint8_t, kMaxOrder + 1>& blockCount)
-      : a_(a), scale_(scale), n_(n), e_(e), blockCount_(blockCount), rows_(n, n),
-        w_(n), next_(n) {}
+      : a_(a), scale_(scale), n_(n), e_(e), blockCount_(blockCount), rows_(n, n), w_(n), next_(n) {}
 
   bool run(fmpq_mat_t chains) {
     for (int s = e_; s >= 1; --s)
@@ -335,35 +354,6 @@ class ChainSearch {
   // Restarts beyond this hand the choice to the greedy search (each costs a few ranks).
   static constexpr int kMaxRestarts = 64;
 
-  struct Pool {
-    FmpzMat tops;  // rows: den times the candidate tops of height s
-    Fmpz den;
-    int count = 0;
-    Pool(const fmpz_mat_t a, int n, int s) : tops(n, n) {
-      FmpzMat power(n, n);
-      fmpz_mat_one(power.v);
-      for (int k = 0; k < s; ++k) {
-        fmpz_mat_mul(power.v, power.v, a);
-        removeContent(power.v);
-      }
-      Echelon ech(n);
-      ech.of(power.v, n);
-      fmpz_set(den.v, ech.den.v);
-      FmpzVec v(n), w(n), next(n);
-      for (int t = 0; t < n; ++t) {
-        if (ech.isPivot[t]) continue;
-        ech.scaledNullVector(t, n, v.v);
-        _fmpz_vec_set(w.v, v.v, n);
-        for (int k = 1; k < s; ++k) {
-          fmpz_mat_mul_fmpz_vec(next.v, a, w.v, n);
-          _fmpz_vec_swap(w.v, next.v, n);
-        }
-        if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
-        _fmpz_vec_set(tops.v->rows[count++], v.v, n);
-      }
-    }
-  };
-
   void setRow(fmpq_mat_t chains, int row, const fmpz* x, const fmpz_t den) {
     _fmpz_vec_set(rows_.v->rows[row], x, n_);
     for (int j = 0; j < n_; ++j) fmpq_set_fmpz_frac(fmpq_mat_entry(chains, row, j), x + j, den);
@@ -374,7 +364,8 @@ class ChainSearch {
   void reverse(fmpq_mat_t chains, int first, int count) {
     for (int i = first, j = first + count - 1; i < j; ++i, --j) {
       _fmpz_vec_swap(rows_.v->rows[i], rows_.v->rows[j], n_);
-      for (int c = 0; c < n_; ++c) fmpq_swap(fmpq_mat_entry(chains, i, c), fmpq_mat_entry(chains, j, c));
+      for (int c = 0; c < n_; ++c)
+        fmpq_swap(fmpq_mat_entry(chains, i, c), fmpq_mat_entry(chains, j, c));
     }
   }
   bool independent(int count) {

@@ -152,7 +152,8 @@ void roughRoots(const fmpz_poly_t g, acb_ptr out) {
     for (long k = 0; k < j - i && next < d; ++k, ++next) {
       // Each edge turned by its own angle, so that no two starts share a ray.
       const long double angle = 6.283185307179586L * (static_cast<long double>(k) + 0.25L) /
-                                    static_cast<long double>(j - i) + 0.7L * static_cast<long double>(h);
+                                    static_cast<long double>(j - i) +
+                                0.7L * static_cast<long double>(h);
       z[next] = std::polar(std::exp2(static_cast<long double>(logr)), angle);
     }
   }

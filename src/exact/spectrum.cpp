@@ -130,7 +130,8 @@ bool matrixStarts(const Matrix& m, const fmpz_poly_t g, const ExactMatrix& e,
   }
   std::sort(fit.begin(), fit.begin() + all.count);
   out = equation::RootList{};
-  for (long k = 0; k < d; ++k) out.roots[static_cast<std::size_t>(k)] = all.roots[static_cast<std::size_t>(fit[k].second)];
+  for (long k = 0; k < d; ++k)
+    out.roots[static_cast<std::size_t>(k)] = all.roots[static_cast<std::size_t>(fit[k].second)];
   out.count = static_cast<std::uint8_t>(d);
   out.solved = true;
   return std::isfinite(den);
@@ -292,9 +293,15 @@ std::array<Remembered, kRemembered>& remembered() {
 Spectrum::Spectrum(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Spectrum::~Spectrum() = default;
 
-int Spectrum::order() const { return impl_->e.n; }
-const equation::Polynomial& Spectrum::charPolynomial() const { return impl_->charPoly; }
-Real Spectrum::determinant() const { return impl_->det; }
+int Spectrum::order() const {
+  return impl_->e.n;
+}
+const equation::Polynomial& Spectrum::charPolynomial() const {
+  return impl_->charPoly;
+}
+Real Spectrum::determinant() const {
+  return impl_->det;
+}
 
 int Spectrum::rank() const {
   for (int k = 0; k < impl_->factorCount; ++k) {
@@ -305,11 +312,15 @@ int Spectrum::rank() const {
   return order();
 }
 
-int Spectrum::factorCount() const { return impl_->factorCount; }
+int Spectrum::factorCount() const {
+  return impl_->factorCount;
+}
 const Factor& Spectrum::factor(int k) const {
   return impl_->factors[static_cast<std::size_t>(std::clamp(k, 0, kMaxFactors - 1))];
 }
-int Spectrum::rootCount() const { return impl_->rootCount; }
+int Spectrum::rootCount() const {
+  return impl_->rootCount;
+}
 const Root& Spectrum::root(int k) const {
   return impl_->roots[static_cast<std::size_t>(std::clamp(k, 0, kMaxRoots - 1))];
 }
@@ -324,8 +335,8 @@ int Spectrum::nullity(int factorIndex, int t) const {
   if (factorIndex < 0 || factorIndex >= impl_->factorCount || t <= 0) return 0;
   impl_->ensureNullities(factorIndex);
   const int e = impl_->exponent[static_cast<std::size_t>(factorIndex)];
-  return impl_->nullity[static_cast<std::size_t>(factorIndex)]
-                       [static_cast<std::size_t>(t < e ? t : e)];
+  return impl_
+      ->nullity[static_cast<std::size_t>(factorIndex)][static_cast<std::size_t>(t < e ? t : e)];
 }
 
 int Spectrum::eigenspace(int rootIndex, Vectors& vectors) const {
@@ -367,8 +378,8 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
     if (e == 1 && nu[1] == 1) {
       // A simple pair: exact vectors for a Gaussian rational one, else inverse iteration.
       FmpqMat exactPair(2, n);
-      if (p.rows + 2 <= kMaxOrder && internal::gaussianPair(impl_->ints, impl_->g[r.factor].v,
-                                                            exactPair.v)) {
+      if (p.rows + 2 <= kMaxOrder &&
+          internal::gaussianPair(impl_->ints, impl_->g[r.factor].v, exactPair.v)) {
         p.cols = static_cast<std::uint8_t>(n);
         for (int k = 0; k < 2; ++k) {
           ++p.rows;
@@ -388,8 +399,7 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
     // screen shows.
     Vectors v{};
     const int dim = nu[1];
-    if (p.rows + dim <= kMaxOrder &&
-        internal::numericEigenspace(impl_->key, r.re, dim, v) == dim) {
+    if (p.rows + dim <= kMaxOrder && internal::numericEigenspace(impl_->key, r.re, dim, v) == dim) {
       for (int k = 0; k < dim; ++k) {
         ++p.rows;
         p.cols = static_cast<std::uint8_t>(n);
@@ -401,16 +411,16 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
   }
   if (f.degree != 1) {
     const internal::RootScale scale{impl_->e.den.v, impl_->e.shift};
-    return internal::preciseJordanChains(impl_->e, impl_->g[r.factor].v, r.re, scale, e, blocks,
-                                         nu, p) ||
+    return internal::preciseJordanChains(impl_->e, impl_->g[r.factor].v, r.re, scale, e, blocks, nu,
+                                         p) ||
            internal::numericJordanChains(impl_->key, r.re, e, blocks, nu, p);
   }
   int rows = 0;
   for (int s = 1; s <= e; ++s) rows += s * blocks[static_cast<std::size_t>(s)];
   if (p.rows + rows > kMaxOrder) return false;
   FmpqMat chains(rows, n);
-  if (!internal::rationalJordanChains(impl_->e, impl_->rational[static_cast<std::size_t>(rootIndex)].v,
-                                      e, blocks, chains.v))
+  if (!internal::rationalJordanChains(
+          impl_->e, impl_->rational[static_cast<std::size_t>(rootIndex)].v, e, blocks, chains.v))
     return false;
   // Chains of M' = M / 2^shift: A = 2^shift A', so the vector k steps below a chain's top is
   // scaled by 2^(shift k) to keep A q_(k+1) = q_k.

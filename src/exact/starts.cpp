@@ -48,7 +48,9 @@ void hessenberg(Square& a, int n) {
   }
 }
 
-long double withSign(long double a, long double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
+long double withSign(long double a, long double b) {
+  return b >= 0 ? std::fabs(a) : -std::fabs(a);
+}
 
 // The eigenvalues of the upper Hessenberg a (destroyed): false when the iteration did not
 // settle.
@@ -119,8 +121,8 @@ bool hessenbergEigenvalues(Square& a, int n, std::array<long double, kMaxOrder>&
             r /= s;
             if (m == l) break;
             const long double u = std::fabs(a[m][m - 1]) * (std::fabs(q) + std::fabs(r));
-            const long double v =
-                std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) + std::fabs(a[m + 1][m + 1]));
+            const long double v = std::fabs(p) * (std::fabs(a[m - 1][m - 1]) + std::fabs(z) +
+                                                  std::fabs(a[m + 1][m + 1]));
             if (u + v == v) break;
           }
           for (int i = m; i < nn - 1; ++i) {

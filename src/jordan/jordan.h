@@ -95,7 +95,9 @@ BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Ex
 
 // Whether buildJordanBasis can try: real eigenvalues only, or exact nullities behind the
 // complex pairs. The screen refuses the others before any work.
-inline bool basisPossible(const JordanStructure& s) { return s.complexCount == 0 || s.exact; }
+inline bool basisPossible(const JordanStructure& s) {
+  return s.complexCount == 0 || s.exact;
+}
 
 // Lists the rows of p as "(x1, x2, ...)" lines to settings.toScreen's target; on the screen in
 // mode 1 a basis of 6 rows or more pauses after every 6 lines.

@@ -161,7 +161,8 @@ TEST(ExactNumeric, EigenvectorsAreTheSolverFormOnesToRoundingLevel) {
     for (int v = 0; v < dim; ++v) {
       Real scale = 1;
       for (int j = 0; j < n; ++j) scale = std::fmax(scale, std::fabs(k.nearest(exact[v][j])));
-      for (int j = 0; j < n; ++j) worst = std::fmax(worst, std::fabs(vectors[v][j] - k.nearest(exact[v][j])) / scale);
+      for (int j = 0; j < n; ++j)
+        worst = std::fmax(worst, std::fabs(vectors[v][j] - k.nearest(exact[v][j])) / scale);
     }
     printf("%s: eigvec err %Lg\n", c.name.c_str(), worst);
     for (int v = 0; v < dim; ++v) {
@@ -233,7 +234,8 @@ TEST(ExactNumeric, ChainsHaveRoundingLevelResidualsAndTheExactCounts) {
     if (first == 1) {
       EXPECT_EQ(p.cell(1, 1), 42) << c.name;
     }
-    printf("%s: residual %g\n", c.name.c_str(), relativeResidual(k, c.m, c.lambda, p, first, c.sizes));
+    printf("%s: residual %g\n", c.name.c_str(),
+           relativeResidual(k, c.m, c.lambda, p, first, c.sizes));
     EXPECT_LT(relativeResidual(k, c.m, c.lambda, p, first, c.sizes), 1e-17) << c.name;
   }
 }

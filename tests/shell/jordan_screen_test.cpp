@@ -102,8 +102,8 @@ TEST_F(ShellTest, JordanRefusalsAreMessages8And9) {
       }
     return m;
   };
-  const Matrix complexPair4 = beyondExact(
-      shell_test::square(4, {5, 0, -4, 6, -1, 1, 0, -1, -1, -2, 3, -3, 0, 4, 4, -1}));
+  const Matrix complexPair4 =
+      beyondExact(shell_test::square(4, {5, 0, -4, 6, -1, 1, 0, -1, -1, -2, 3, -3, 0, 4, 4, -1}));
   struct Case {
     const char* what;
     Matrix m;
@@ -201,10 +201,8 @@ TEST_F(ShellTest, TheBasisViewTakesExactlyItsKeys) {
       ASSERT_NE(basis, std::string::npos) << printed;
       EXPECT_EQ(basis, printed.rfind(" BASIS RELATED TO JORDAN FORM "));
       EXPECT_EQ(printed.find(" JORDAN FORM OF M "), std::string::npos) << "not the form";
-      EXPECT_TRUE(
-          holds(printed.substr(basis),
-                large ? "(    0,    0,   -1,    0,    1,   -1,    0)"
-                      : "(  -4.0000,   0.0000,  -8.0000)"))
+      EXPECT_TRUE(holds(printed.substr(basis), large ? "(    0,    0,   -1,    0,    1,   -1,    0)"
+                                                     : "(  -4.0000,   0.0000,  -8.0000)"))
           << printed;
     }
     {

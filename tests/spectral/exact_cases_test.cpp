@@ -734,7 +734,9 @@ void sweepRandomSimilarities() {
   std::printf("bases with Gaussian rational pairs exact over Q: %d\n", exactComplexBases);
 }
 
-TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) { sweepRandomSimilarities(); }
+TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) {
+  sweepRandomSimilarities();
+}
 
 // Complex pairs whose blocks multiplicity and exponent alone do not decide, and their real
 // bases: rotations and rotation-scaling blocks repeated, with and without chains, a pair of
@@ -763,8 +765,8 @@ TEST_F(SpectralTest, ExactComplexJordanStructures) {
     Built apart{"rotation-scaling x" + std::to_string(copies), {}, copies <= 6};
     for (int k = 0; k < copies; ++k) apart.blocks.push_back(pair(c, s, 1));
     built.push_back(apart);
-    built.push_back({"rotation-scaling chain of " + std::to_string(copies), {pair(c, s, copies)},
-                     copies <= 3});
+    built.push_back(
+        {"rotation-scaling chain of " + std::to_string(copies), {pair(c, s, copies)}, copies <= 3});
   }
   std::mt19937 gen(77);
   for (const Built& b : built) {
