@@ -25,6 +25,7 @@ const std::vector<std::string>& noKeyBytes() {
       "\x1B[201~",
       "\x1B[?1;2c",
       "\x1B[<0;3;4M",
+      "\x1B[M !!",  // an X10 mouse report: its three payload bytes are no keys either
       "\x1BO5P",
       "\x1BOz",
       "\x1B]0;12 title\x07",
@@ -105,7 +106,6 @@ const std::vector<std::string>& keySequences() {
       "y",
       "n",
       "\x1B[200~pasted\x1B[201~",  // a paste: its text is typed
-      "\x1B[M !!",                 // an X10 mouse report
   };
   return pool;
 }

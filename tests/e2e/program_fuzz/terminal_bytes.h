@@ -10,13 +10,14 @@ namespace program_fuzz {
 
 // Bytes that decode to no key: invalid and cut UTF-8, NUL, characters whose code-page byte is
 // a control code or that the code page lacks, C1 controls, escape sequences of no key (reports,
-// strings, focus events, keys the program has no use for, one cut by a pause). Sent between
+// mouse reports, strings, focus events, keys the program has no use for, one cut by a pause).
+// Sent between
 // two keys, they change nothing.
 const std::vector<std::string>& noKeyBytes();
 
 // What a terminal sends for keys: function keys, cursor and editing keys in their xterm, rxvt
-// and keypad forms, Alt as Esc plus a key, control codes, characters of the code page, a paste
-// and a mouse report.
+// and keypad forms, Alt as Esc plus a key, control codes, characters of the code page and a
+// paste.
 const std::vector<std::string>& keySequences();
 
 // Every key the program reads, in the headless script notation.
