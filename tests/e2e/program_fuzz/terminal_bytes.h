@@ -11,8 +11,7 @@ namespace program_fuzz {
 // Bytes that decode to no key: invalid and cut UTF-8, NUL, characters whose code-page byte is
 // a control code or that the code page lacks, C1 controls, escape sequences of no key (reports,
 // mouse reports, strings, focus events, keys the program has no use for, one cut by a pause).
-// Sent between
-// two keys, they change nothing.
+// Sent between two keys, they change nothing.
 const std::vector<std::string>& noKeyBytes();
 
 // What a terminal sends for keys: function keys, cursor and editing keys in their xterm, rxvt
