@@ -237,7 +237,7 @@ bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, ac
       _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
       // Validation costs about as much as a step: every step while the starts are fresh, then
       // every fourth.
-      if (step < 1 || (step > 8 && step % 4 != 0)) continue;
+      if (step > 8 && step % 4 != 0) continue;
       AcbVec trial(d);
       _acb_vec_set(trial.v, out, d);
       if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) == d) {
