@@ -241,11 +241,16 @@ bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, ac
       AcbVec trial(d);
       _acb_vec_set(trial.v, out, d);
       if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) == d) {
-        // Sharp enough to fix the nearest Real of each root (badly conditioned roots keep far
-        // fewer bits than the precision), and past the first steps' rough balls.
+        // Sharp enough to fix the nearest Real of each part of each root (badly conditioned
+        // roots keep far fewer bits than the precision), and past the first steps' rough balls.
+        // A part whose ball holds 0 is left to the checks after (a real root, an exact axis).
         const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
+        const auto sharpPart = [&](const arb_t x) {
+          return arb_contains_zero(x) || arb_rel_accuracy_bits(x) >= needed;
+        };
         bool sharp = true;
-        for (long k = 0; k < d && sharp; ++k) sharp = acb_rel_accuracy_bits(trial.v + k) >= needed;
+        for (long k = 0; k < d && sharp; ++k)
+          sharp = sharpPart(acb_realref(trial.v + k)) && sharpPart(acb_imagref(trial.v + k));
         if (sharp) {
           _acb_vec_set(out, trial.v, d);
           isolated = true;
