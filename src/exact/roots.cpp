@@ -314,6 +314,7 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   // refinement then starts at the precision their conditioning asks for.
   equation::RootList fromMatrix;
   bool matrixTried = false, matrixLoaded = false;
+  int matrixFailures = 0;
   const auto loadMatrixStarts = [&](long& prec) {
     matrixTried = true;
     if (!closeStarts || !closeStarts(fromMatrix) || fromMatrix.count < d) return false;
@@ -339,7 +340,7 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
         prec = matrixPrec / 2;  // doubled by the loop
         continue;
       }
-      if (matrixLoaded) {
+      if (matrixLoaded && ++matrixFailures < 3) {
         load(fromMatrix);  // close starts beat the iterates of a precision too low
         continue;
       }

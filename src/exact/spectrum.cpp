@@ -100,41 +100,62 @@ equation::Polynomial eigenvaluePolynomial(const fmpz_poly_t g, const ExactMatrix
   return p;
 }
 
-// The deg g eigenvalues of m (in long double) at which g is relatively smallest: for a factor
-// of the characteristic polynomial, close approximations of its roots as eigenvalues of M.
-bool matrixStarts(const Matrix& m, const fmpz_poly_t g, const ExactMatrix& e,
-                  equation::RootList& out) {
-  using Complex = std::complex<long double>;
+// |f(y)| relative to the sum of |f_k| |y|^k: how near y lies to a root of f.
+long double relativeValue(const fmpz_poly_t f, std::complex<long double> y) {
+  const long d = fmpz_poly_degree(f);
+  std::complex<long double> v = 0;
+  long double size = 0, power = 1;
+  for (long k = d; k >= 0; --k) {
+    long x = 0;
+    const double mant = fmpz_get_d_2exp(&x, fmpz_poly_get_coeff_ptr(f, k));
+    v = v * y + std::ldexp(static_cast<long double>(mant), static_cast<int>(x));
+  }
+  for (long k = 0; k <= d; ++k, power *= std::abs(y)) {
+    long x = 0;
+    const double mant = fmpz_get_d_2exp(&x, fmpz_poly_get_coeff_ptr(f, k));
+    size += std::fabs(std::ldexp(static_cast<long double>(mant), static_cast<int>(x))) * power;
+  }
+  const long double r = size > 0 ? std::abs(v) / size : 0;
+  return std::isfinite(r) ? r : HUGE_VALL;
+}
+
+// Approximations of the roots of factor k from the eigenvalues of m (in long double): each
+// eigenvalue goes to the factor it fits best, and factor k takes those that went to it (or,
+// when their number is not its degree, the deg g that fit it best). Close for clustered roots,
+// where the finder's are not.
+bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::RootList& out) {
   equation::RootList all;
   if (!internal::matrixEigenvalues(m, all)) return false;
+  const fmpz_poly_struct* g = s.g[static_cast<std::size_t>(k)].v;
   const long d = fmpz_poly_degree(g);
   if (d < 1 || d > all.count) return false;
-  // g's variable is den lambda / 2^shift.
-  const long double den = fmpz_get_d(e.den.v);
-  std::array<long double, kMaxOrder + 1> c{};
-  for (long k = 0; k <= d; ++k) {
-    long x = 0;
-    const double mant = fmpz_get_d_2exp(&x, fmpz_poly_get_coeff_ptr(g, k));
-    c[k] = std::ldexp(static_cast<long double>(mant), static_cast<int>(x));
-  }
+  const long double scale = std::ldexp(fmpz_get_d(s.e.den.v), static_cast<int>(-s.e.shift));
+  if (!std::isfinite(scale) || !(scale > 0)) return false;
   std::array<std::pair<long double, int>, kMaxOrder> fit{};
+  std::array<int, kMaxOrder> mine{};
+  int own = 0;
   for (int i = 0; i < all.count; ++i) {
     const equation::Root& r = all.roots[static_cast<std::size_t>(i)];
-    const Complex y = Complex(r.re, r.im) * std::ldexp(den, static_cast<int>(-e.shift));
-    Complex v = 0;
-    long double size = 0, power = 1;
-    for (long k = d; k >= 0; --k) v = v * y + c[k];
-    for (long k = 0; k <= d; ++k, power *= std::abs(y)) size += std::fabs(c[k]) * power;
-    const long double rel = size > 0 ? std::abs(v) / size : 0;
-    fit[static_cast<std::size_t>(i)] = {std::isfinite(rel) ? rel : HUGE_VALL, i};
+    const std::complex<long double> y = std::complex<long double>(r.re, r.im) * scale;
+    const long double here = relativeValue(g, y);
+    fit[static_cast<std::size_t>(i)] = {here, i};
+    bool best = true;
+    for (int f = 0; f < s.factorCount && best; ++f)
+      if (f != k) best = relativeValue(s.g[static_cast<std::size_t>(f)].v, y) >= here;
+    if (best && own < kMaxOrder) mine[static_cast<std::size_t>(own++)] = i;
   }
-  std::sort(fit.begin(), fit.begin() + all.count);
   out = equation::RootList{};
-  for (long k = 0; k < d; ++k)
-    out.roots[static_cast<std::size_t>(k)] = all.roots[static_cast<std::size_t>(fit[k].second)];
+  if (own == d) {
+    for (long j = 0; j < d; ++j)
+      out.roots[static_cast<std::size_t>(j)] = all.roots[static_cast<std::size_t>(mine[j])];
+  } else {
+    std::sort(fit.begin(), fit.begin() + all.count);
+    for (long j = 0; j < d; ++j)
+      out.roots[static_cast<std::size_t>(j)] = all.roots[static_cast<std::size_t>(fit[j].second)];
+  }
   out.count = static_cast<std::uint8_t>(d);
   out.solved = true;
-  return std::isfinite(den);
+  return true;
 }
 
 std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
@@ -219,7 +240,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     }
     // Where the finder's roots do not refine (clustered roots), the matrix's own eigenvalues
     // nearest to roots of g.
-    const auto close = [&](equation::RootList& out) { return matrixStarts(m, g, s->e, out); };
+    const auto close = [&](equation::RootList& out) { return matrixStarts(m, *s, k, out); };
     const int written = internal::factorRoots(g, start, scale, roots, count, k, close);
     if (written < 0) return nullptr;
     int real = 0;
