@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "exact/internal.h"
 
@@ -70,7 +71,7 @@ struct Echelon {
   explicit Echelon(int n) : r(n, n) {}
 
   void of(const fmpz_mat_t a, int n) {
-    rank = static_cast<int>(fmpz_mat_rref(r.v, den.v, a));
+    rank = static_cast<int>(fmpz_mat_rref_mul(r.v, den.v, a));
     isPivot.fill(false);
     for (int i = 0, j = 0; i < rank; ++i) {
       while (j < n && fmpz_is_zero(fmpz_mat_entry(r.v, i, j))) ++j;
@@ -210,32 +211,48 @@ int rationalEigenspace(const ExactMatrix& m, const fmpq_t lambda, fmpq_mat_t bas
 
 namespace {
 
+// A^1, A^2, ... of an integer matrix, each with its content removed (the same null spaces and
+// heights), formed once and only as far as asked.
+class IntegerPowers {
+ public:
+  IntegerPowers(const fmpz_mat_t a, int n) : a_(a), n_(n) {}
+  const fmpz_mat_struct* power(int s) {
+    while (static_cast<int>(powers_.size()) < s) {
+      auto next = std::make_unique<FmpzMat>(n_, n_);
+      if (powers_.empty())
+        fmpz_mat_set(next->v, a_);
+      else
+        fmpz_mat_mul(next->v, powers_.back()->v, a_);
+      removeContent(next->v);
+      powers_.push_back(std::move(next));
+    }
+    return powers_[static_cast<std::size_t>(s - 1)]->v;
+  }
+
+ private:
+  const fmpz_mat_struct* a_;
+  int n_;
+  std::vector<std::unique_ptr<FmpzMat>> powers_;
+};
+
 // The candidate chain tops for blocks of size s: the solver's basis of ker A^s (A = a / scale)
-// in its order, those of height exactly s, as rows of den times the vectors.
+// in its order, those of height exactly s (A^(s-1) v not 0), as rows of den times the vectors.
 struct Pool {
-  FmpzMat tops;  // rows: den times the candidate tops of height s
+  FmpzMat tops;
   Fmpz den;
   int count = 0;
-  Pool(const fmpz_mat_t a, int n, int s) : tops(n, n) {
-    FmpzMat power(n, n);
-    fmpz_mat_one(power.v);
-    for (int k = 0; k < s; ++k) {
-      fmpz_mat_mul(power.v, power.v, a);
-      removeContent(power.v);
-    }
+  Pool(IntegerPowers& powers, int n, int s) : tops(n, n) {
     Echelon ech(n);
-    ech.of(power.v, n);
+    ech.of(powers.power(s), n);
     fmpz_set(den.v, ech.den.v);
-    FmpzVec v(n), w(n), next(n);
+    FmpzVec v(n), below(n);
     for (int t = 0; t < n; ++t) {
       if (ech.isPivot[t]) continue;
       ech.scaledNullVector(t, n, v.v);
-      _fmpz_vec_set(w.v, v.v, n);
-      for (int k = 1; k < s; ++k) {
-        fmpz_mat_mul_fmpz_vec(next.v, a, w.v, n);
-        _fmpz_vec_swap(w.v, next.v, n);
+      if (s > 1) {
+        fmpz_mat_mul_fmpz_vec(below.v, powers.power(s - 1), v.v, n);
+        if (_fmpz_vec_is_zero(below.v, n)) continue;  // height below s
       }
-      if (_fmpz_vec_is_zero(w.v, n)) continue;  // height below s
       _fmpz_vec_set(tops.v->rows[count++], v.v, n);
     }
   }
@@ -249,6 +266,7 @@ struct Pool {
 // scanning a spanning set in order always finds the counts that fit M.
 bool greedyChains(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
                   const std::array<std::uint8_t, kMaxOrder + 1>& blockCount, fmpq_mat_t chains) {
+  IntegerPowers powers(a, n);
   FmpzVec w(n), reduced(n);
   Fmpz den;
   EigenvectorEchelon eigenvectors(n);
@@ -256,15 +274,15 @@ bool greedyChains(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
   for (int s = e; s >= 1; --s) {
     const int wanted = blockCount[s];
     if (wanted == 0) continue;
-    const Pool pool(a, n, s);
+    const Pool pool(powers, n, s);
     int found = 0;
     for (int t = 0; t < pool.count && found < wanted; ++t) {
       const fmpz* v = pool.tops.v->rows[t];
-      _fmpz_vec_set(w.v, v, n);
-      for (int k = 1; k < s; ++k) {
-        fmpz_mat_mul_fmpz_vec(reduced.v, a, w.v, n);
-        _fmpz_vec_swap(w.v, reduced.v, n);
-      }
+      // A multiple of A^(s-1) v, the chain's eigenvector.
+      if (s > 1)
+        fmpz_mat_mul_fmpz_vec(w.v, powers.power(s - 1), v, n);
+      else
+        _fmpz_vec_set(w.v, v, n);
       if (!eigenvectors.addIfIndependent(w.v)) continue;
       // Row row + s - 1 - k holds A^k v = a^k (den v) / (scale^k den); the top v last.
       fmpz_set(den.v, pool.den.v);
@@ -296,15 +314,25 @@ class ChainSearch {
  public:
   ChainSearch(const fmpz_mat_t a, const fmpz_t scale, int n, int e,
               const std::array<std::uint8_t, kMaxOrder + 1>& blockCount)
-      : a_(a), scale_(scale), n_(n), e_(e), blockCount_(blockCount), rows_(n, n), w_(n), next_(n) {}
+      : a_(a),
+        scale_(scale),
+        n_(n),
+        e_(e),
+        blockCount_(blockCount),
+        powers_(a, n),
+        rows_(n, n),
+        w_(n),
+        next_(n) {}
 
   bool run(fmpq_mat_t chains) {
     for (int s = e_; s >= 1; --s)
-      if (blockCount_[s] > 0) pools_[s] = std::make_unique<Pool>(a_, n_, s);
+      if (blockCount_[s] > 0) pools_[s] = std::make_unique<Pool>(powers_, n_, s);
     int nextTop = 1, nextLow = 1, countTop = 0, countLow = 0;
     for (int attempt = 0; attempt <= kMaxRestarts; ++attempt) {
       int row = 0;
       bool restart = false;
+      echelon_ = std::make_unique<EigenvectorEchelon>(n_);
+      dependent_ = false;
       for (int s = e_; s >= 1 && !restart; --s) {
         const int wanted = blockCount_[s];
         if (wanted == 0) continue;
@@ -316,7 +344,7 @@ class ChainSearch {
           int idx = b + next - 1;
           for (; idx <= pool.count; ++idx) {
             place(chains, row, pool, idx - 1);
-            if (independent(row + 1)) break;
+            if (addRow(row, false)) break;
           }
           if (idx > pool.count) return false;
           // The chain below the top: A v, A^2 v, ..., the eigenvector first.
@@ -328,10 +356,11 @@ class ChainSearch {
             _fmpz_vec_swap(w_.v, next_.v, n_);
             fmpz_mul(den.v, den.v, scale_);
             setRow(chains, row + k, w_.v, den.v);
+            addRow(row + k, true);
           }
           reverse(chains, row, s);
           row += s;
-          if (s < e_ && !independent(row)) {
+          if (s < e_ && dependent_) {
             if (nextLow < countLow) {
               ++nextLow;
             } else if (nextTop < countTop) {
@@ -345,13 +374,13 @@ class ChainSearch {
           }
         }
       }
-      if (!restart) return independent(row);
+      if (!restart) return !dependent_;
     }
     return false;
   }
 
  private:
-  // Restarts beyond this hand the choice to the greedy search (each costs a few ranks).
+  // Restarts beyond this hand the choice to the greedy search.
   static constexpr int kMaxRestarts = 64;
 
   void setRow(fmpq_mat_t chains, int row, const fmpz* x, const fmpz_t den) {
@@ -368,10 +397,17 @@ class ChainSearch {
         fmpq_swap(fmpq_mat_entry(chains, i, c), fmpq_mat_entry(chains, j, c));
     }
   }
-  bool independent(int count) {
-    FmpzMat t(count, n_);
-    for (int i = 0; i < count; ++i) _fmpz_vec_set(t.v->rows[i], rows_.v->rows[i], n_);
-    return fmpz_mat_rank(t.v) == count;
+  // Whether the rows so far with row `row` added are independent, by reducing it against the
+  // echelon form of the rows before it (a few vector operations, where a rank of all rows would
+  // eliminate them again). A candidate top that fails leaves no trace (`commit` false); a chain
+  // vector that fails makes the rows dependent from then on, as the rank would.
+  bool addRow(int row, bool commit) {
+    if (dependent_) return false;
+    FmpzVec trial(n_);
+    _fmpz_vec_set(trial.v, rows_.v->rows[row], n_);
+    if (echelon_->addIfIndependent(trial.v)) return true;
+    if (commit) dependent_ = true;
+    return false;
   }
 
   const fmpz_mat_struct* a_;
@@ -379,8 +415,11 @@ class ChainSearch {
   int n_, e_;
   const std::array<std::uint8_t, kMaxOrder + 1>& blockCount_;
   std::array<std::unique_ptr<Pool>, kMaxOrder + 1> pools_{};
+  IntegerPowers powers_;
   FmpzMat rows_;
   FmpzVec w_, next_;
+  std::unique_ptr<EigenvectorEchelon> echelon_;
+  bool dependent_ = false;
 };
 
 }  // namespace
