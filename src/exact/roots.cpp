@@ -314,7 +314,6 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   // refinement then starts at the precision their conditioning asks for.
   equation::RootList fromMatrix;
   bool matrixTried = false, matrixLoaded = false;
-  int matrixFailures = 0;
   const auto loadMatrixStarts = [&](long& prec) {
     matrixTried = true;
     if (!closeStarts || !closeStarts(fromMatrix) || fromMatrix.count < d) return false;
@@ -331,8 +330,9 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
 
   bool done = false;
   for (; prec <= kLastPrecision && !done; prec *= 2) {
-    // Close starts converge in a few steps where the precision suffices; the root finder's
-    // get a short first try while the matrix's eigenvalues are still there to fall back on.
+    // Close starts converge in a few steps where the precision suffices: the root finder's get
+    // a short first try while the matrix's eigenvalues are still there to fall back on; those
+    // get one full try at the precision their conditioning asks for, then Arb's own search.
     const int steps = !matrixTried && approximations && closeStarts ? 16 : 64;
     if (!refine(g, initial.v, prec, steps, balls.v)) {
       long matrixPrec = 0;
@@ -340,18 +340,19 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
         prec = matrixPrec / 2;  // doubled by the loop
         continue;
       }
-      if (matrixLoaded && ++matrixFailures < 3) {
-        load(fromMatrix);  // close starts beat the iterates of a precision too low
-        continue;
+      if (matrixLoaded) {
+        arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
+        matrixLoaded = false;  // any further round goes on from these balls
+      } else {
+        // Roots of very different sizes need more precision than the first: the iterates so
+        // far start the next round. Arb's own search from scratch is the last resort.
+        bool finite = true;
+        for (long k = 0; k < d && finite; ++k) finite = acb_is_finite(balls.v + k);
+        if (finite)
+          for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
+        if (prec < kSearchPrecision) continue;
+        arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
       }
-      // Roots of very different sizes need more precision than the first: the iterates so
-      // far start the next round. Arb's own search from scratch is the last resort.
-      bool finite = true;
-      for (long k = 0; k < d && finite; ++k) finite = acb_is_finite(balls.v + k);
-      if (finite)
-        for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
-      if (prec < kSearchPrecision) continue;
-      arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
     }
     // Every part that is not known exactly must fix its nearest Real.
     done = true;
