@@ -740,6 +740,22 @@ TEST_F(SpectralTest, ExactStructureOfRandomSimilarities) {
   sweepRandomSimilarities();
 }
 
+// Nearly defective: the sweep's matrices with 1e-9 added to a cell, so that blocks split into
+// clusters of roots beside the blocks the perturbation leaves whole (rational eigenvalues that
+// stay). Checked against the reference computed from the cells themselves.
+TEST_F(SpectralTest, ExactStructureOfPerturbedSimilarities) {
+  std::mt19937 gen(20270103);
+  for (int i = 0; i < 40; ++i) {
+    const int n = 4 + i % 17;
+    const std::vector<Block> blocks = randomBlocks(n, gen);
+    Structure truth;
+    Matrix m = fromRational(unimodularSimilarity(jordanOf(blocks, truth), gen, 4 * n, 100));
+    m.cells[0][0] += 1e-9L;
+    SCOPED_TRACE("perturbed " + std::to_string(i) + ": P (" + describe(blocks) + ") P^-1");
+    checkAgainstReference(m);
+  }
+}
+
 // Complex pairs whose blocks multiplicity and exponent alone do not decide, and their real
 // bases: rotations and rotation-scaling blocks repeated, with and without chains, a pair of
 // multiplicity 4 in blocks 2, 1, 1, permutations with repeated cycles, circulants, and mixed
