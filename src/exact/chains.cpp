@@ -5,6 +5,8 @@
 // zeros), chains as products. Rounded only at the end, the chains satisfy M Q = Q J to the
 // rounding of their cells, however long the blocks; long double arithmetic loses a factor of
 // the condition number per level. One template serves real roots (arb) and complex ones (acb).
+// Simple complex pairs, the common case, take a long double eigenvector by inverse iteration
+// instead (complexEigenvector), checked at rounding level before it is used.
 #include <acb_poly.h>
 #include <arb_poly.h>
 
@@ -436,7 +438,7 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
   if (p.rows + kRowsPerVector * total > kMaxOrder) return false;
 
   precisionBits = std::min<long>(384, 128 + 64 * e);
-  Vec<T> y(1), c(1), w(n), next(n), scaled(n);
+  Vec<T> y(1), c(1), next(n);
   refineRoot(g, re, im, scale, y.v);
   // c = 2^shift / den: M - lambda I = c B.
   setInteger(c.v, scale.den);
