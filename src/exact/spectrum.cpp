@@ -73,11 +73,10 @@ Real distance(const equation::Root& z, const Root& r) {
   return std::fabs(z.re - r.re) + std::fabs(std::fabs(z.im) - r.im);
 }
 
-// The finder's roots of q (normal limits, then extended ones), or an unsolved empty list.
+// The finder's roots of q (normal limits, then extended ones going on from the normal run), or
+// an unsolved empty list.
 equation::RootList solve(const equation::Polynomial& q) {
-  equation::RootList roots = equation::solvePolynomial(q, false);
-  if (!roots.solved) roots = equation::solvePolynomial(q, true);
-  return roots;
+  return equation::solvePolynomialWithRetry(q);
 }
 
 // g(y) with y = den lambda / 2^shift turned back into a monic polynomial in lambda, each
