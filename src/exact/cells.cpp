@@ -65,6 +65,74 @@ void binaryExact(Real x, fmpq_t out) {
     fmpq_div_2exp(out, out, static_cast<ulong>(-exp));
 }
 
+// The fraction p/q with the smallest q <= kMaxCellDenominator whose rounding is x (0 < |x|,
+// not an integer, not a power of two, |x| < 2^42), found among the convergents and
+// semiconvergents of x's continued fraction: the rounding interval of such an x is symmetric,
+// so the simplest fraction in it is nearer to x than every fraction of a smaller denominator, a
+// best approximation, and those are convergents or semiconvergents. The expansion is exact
+// (x = m / 2^k in 128-bit integers); whether p/q rounds to x is one correctly rounded division
+// (p and q are exact in a Real, and p/q is never a tie). False when no such fraction exists.
+__extension__ typedef unsigned __int128 U128;
+
+bool smallFraction(Real x, std::int64_t& pOut, std::int64_t& qOut) {
+  using U = U128;
+  int e = 0;
+  const Real f = std::frexp(std::fabs(x), &e);
+  const auto m = static_cast<std::uint64_t>(std::ldexp(f, kMantissaBits));
+  const int k = kMantissaBits - e;  // |x| = m / 2^k, k > 0 for a non-integer
+  if (k <= 0 || k > 126) return false;
+  U num = m, den = static_cast<U>(1) << k;
+  const auto rounds = [&](std::int64_t p, std::int64_t q) {
+    return static_cast<Real>(p) / static_cast<Real>(q) == std::fabs(x);
+  };
+  // Convergents h/k of |x|: h_(-1)/k_(-1) = 1/0, h_(-2)/k_(-2) = 0/1.
+  std::int64_t h2 = 0, k2 = 1, h1 = 1, k1 = 0;
+  while (den != 0) {
+    const U a = num / den;
+    const U rest = num - a * den;
+    // Semiconvergents (t h1 + h2) / (t k1 + k2) for t = 1..a approach |x| monotonically, so the
+    // first that rounds to x is found by bisection over t.
+    const std::int64_t limit = k1 == 0 ? 0 : (kMaxCellDenominator - k2) / k1;
+    const U tMax = a < static_cast<U>(limit < 0 ? 0 : limit) || k1 == 0 ? a : static_cast<U>(limit);
+    if (k1 != 0 && tMax >= 1) {
+      const auto inside = [&](U t) {
+        return rounds(static_cast<std::int64_t>(t) * h1 + h2,
+                      static_cast<std::int64_t>(t) * k1 + k2);
+      };
+      if (inside(tMax)) {
+        U lo = 1, hi = tMax;
+        while (lo < hi) {
+          const U mid = lo + (hi - lo) / 2;
+          if (inside(mid))
+            hi = mid;
+          else
+            lo = mid + 1;
+        }
+        pOut = static_cast<std::int64_t>(lo) * h1 + h2;
+        qOut = static_cast<std::int64_t>(lo) * k1 + k2;
+        return true;
+      }
+    }
+    if (k1 != 0 && a > tMax) return false;  // the next convergent's denominator is too large
+    const U hNext = a * static_cast<U>(h1) + static_cast<U>(h2);
+    const U kNext = a * static_cast<U>(k1) + static_cast<U>(k2);
+    if (kNext > static_cast<U>(kMaxCellDenominator) || hNext > (static_cast<U>(1) << 62))
+      return false;
+    h2 = h1;
+    k2 = k1;
+    h1 = static_cast<std::int64_t>(hNext);
+    k1 = static_cast<std::int64_t>(kNext);
+    if (k1 != 0 && rounds(h1, k1)) {
+      pOut = h1;
+      qOut = k1;
+      return true;
+    }
+    num = den;
+    den = rest;
+  }
+  return false;
+}
+
 }  // namespace
 
 void realToArf(Real x, arf_t out) {
@@ -124,7 +192,7 @@ Real upperReal(const arf_t x) {
   return arf_sgn(r.v) > 0 && v < LDBL_MIN ? LDBL_MIN : v;
 }
 
-void exactCell(Real x, fmpq_t out) {
+void exactCellBySearch(Real x, fmpq_t out) {
   binaryExact(x, out);
   if (x == std::trunc(x)) return;  // integers stay themselves
   // No fraction passes the tests below for these, so the search is skipped: below 2^-21 every
@@ -154,6 +222,29 @@ void exactCell(Real x, fmpq_t out) {
   // The interval is open at both ends: a midpoint is a tie, which may round away from x.
   if (fmpq_equal(mid.v, lo.v) || fmpq_equal(mid.v, hi.v)) return;
   fmpq_set(out, mid.v);
+}
+
+void exactCell(Real x, fmpq_t out) {
+  binaryExact(x, out);
+  if (x == std::trunc(x)) return;  // integers stay themselves
+  const Real size = std::fabs(x);
+  if (size < 0x1p-21L || size >= 0x1p42L) return;  // as exactCellBySearch
+  int e = 0;
+  const Real f = std::frexp(size, &e);
+  if (f == 0.5L) {  // a power of two: its rounding interval is not symmetric
+    exactCellBySearch(x, out);
+    return;
+  }
+  std::int64_t p = 0, q = 0;
+  if (!smallFraction(x, p, q)) return;
+  // The chance rule: q^2 times the interval's width 2^(e - 64) at most 2^-kChanceBits.
+  const long room = 64 - e - static_cast<long>(kChanceBits);
+  if (room < 62 && static_cast<U128>(q) * static_cast<U128>(q) > (static_cast<U128>(1) << room))
+    return;
+  Fmpz num, den;
+  fmpz_set_si(num.v, x < 0 ? -p : p);
+  fmpz_set_si(den.v, q);
+  fmpq_set_fmpz_frac(out, num.v, den.v);
 }
 
 bool exactMatrix(const Matrix& m, ExactMatrix& out) {

@@ -76,6 +76,9 @@ struct ExactMatrix {
 constexpr long kMaxCellDenominator = 1L << 20;
 constexpr unsigned long kChanceBits = 20;
 void exactCell(Real x, fmpq_t out);
+// The same by the general search (the simplest fraction between the ends of the rounding
+// interval); exactCell takes a shortcut through the continued fraction of x and agrees with it.
+void exactCellBySearch(Real x, fmpq_t out);
 // The size budget of the exact path: the integer cells of a and den have at most this many
 // bits (the cost of the characteristic polynomial grows with it).
 constexpr unsigned long kMaxExactBits = 256;
