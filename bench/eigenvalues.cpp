@@ -17,6 +17,7 @@
 
 #include "base/matrix.h"
 #include "jordan/jordan.h"
+#include "jordan/structures.h"
 #include "spectral/internal.h"
 #include "spectral/spectral.h"
 
@@ -251,6 +252,57 @@ void complexChains(benchmark::State& state) {
                                     }));
 }
 
+// Random Jordan structures of order 16..20 (real blocks of -3..3 and pairs of Gaussian
+// integers, sizes 1..3) under unimodular similarities: as built (range 0), in tenths (1), and
+// in tenths with 1e-9 added to a cell (2), nearly defective, where blocks split into clusters
+// of roots. The whole chain and F10's basis; 64 matrices cycled.
+void randomStructures(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  std::mt19937 g(2027);
+  std::vector<Matrix> ms;
+  while (ms.size() < 64) {
+    std::vector<jordan_test::Block> blocks;
+    const int target = 16 + static_cast<int>(g() % 5);
+    int n = 0;
+    while (n < target) {
+      const int size = 1 + static_cast<int>(g() % 3);
+      jordan_test::Block b;
+      if (g() % 3 == 0 && n + 2 * size <= target) {
+        b = {static_cast<Real>(static_cast<int>(g() % 5) - 2), static_cast<Real>(1 + g() % 3),
+             size};
+        n += 2 * size;
+      } else {
+        b = {static_cast<Real>(static_cast<int>(g() % 7) - 3), 0, n + size <= target ? size : 1};
+        n += b.size;
+      }
+      blocks.push_back(b);
+    }
+    Matrix m = jordan_test::similarTo(jordan_test::jordanMatrix(blocks), g);
+    if (kind >= 1)
+      for (int i = 1; i <= m.rows; ++i)
+        for (int j = 1; j <= m.rows; ++j) m.cell(i, j) /= 10;
+    if (kind == 2) m.cell(1, 1) += 1e-9L;
+    ms.push_back(m);
+  }
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Matrix& m = ms[k++ % ms.size()];
+    const spectral::EigenvalueList l =
+        spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
+    spectral::Exponents e{};
+    spectral::minimalPolynomialExponents(m, l, e);
+    for (int r = 0; r < l.realCount; ++r)
+      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l, r));
+    jordan::JordanStructure s;
+    if (jordan::analyseJordanBlocks(m, l, e, s) != jordan::Refusal::none) continue;
+    benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
+    Matrix basis;
+    bool ok = false;
+    jordan::buildJordanBasis(m, s, e, basis, ok);
+    benchmark::DoNotOptimize(basis);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -268,4 +320,5 @@ BENCHMARK(jordanBasis<Cells::integers>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(jordanBasis<Cells::decimals>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(jordanBasis<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(randomStructures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(complexChains)->Arg(1)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
