@@ -210,8 +210,10 @@ std::vector<Matrix> chainedBlocks(int chain, Block block) {
   return ms;
 }
 
-// The Jordan form and basis behind F10 for the matrices given.
-void formAndBasis(benchmark::State& state, const std::vector<Matrix>& ms) {
+// The Jordan form and basis behind F10 for the matrices given (with the eigenspaces of
+// operation 8 before them when `eigenspaces`).
+void formAndBasis(benchmark::State& state, const std::vector<Matrix>& ms,
+                  bool eigenspaces = false) {
   std::size_t k = 0;
   for (auto _ : state) {
     const Matrix& m = ms[k++ % ms.size()];
@@ -219,6 +221,8 @@ void formAndBasis(benchmark::State& state, const std::vector<Matrix>& ms) {
         spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
     spectral::Exponents e{};
     spectral::minimalPolynomialExponents(m, l, e);
+    for (int r = 0; eigenspaces && r < l.realCount; ++r)
+      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l, r));
     jordan::JordanStructure s;
     if (jordan::analyseJordanBlocks(m, l, e, s) != jordan::Refusal::none) continue;
     benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
@@ -284,23 +288,7 @@ void randomStructures(benchmark::State& state) {
     if (kind == 2) m.cell(1, 1) += 1e-9L;
     ms.push_back(m);
   }
-  std::size_t k = 0;
-  for (auto _ : state) {
-    const Matrix& m = ms[k++ % ms.size()];
-    const spectral::EigenvalueList l =
-        spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
-    spectral::Exponents e{};
-    spectral::minimalPolynomialExponents(m, l, e);
-    for (int r = 0; r < l.realCount; ++r)
-      benchmark::DoNotOptimize(spectral::computeEigenspace(m, l, r));
-    jordan::JordanStructure s;
-    if (jordan::analyseJordanBlocks(m, l, e, s) != jordan::Refusal::none) continue;
-    benchmark::DoNotOptimize(jordan::buildJordanMatrix(s, m.rows, l, e));
-    Matrix basis;
-    bool ok = false;
-    jordan::buildJordanBasis(m, s, e, basis, ok);
-    benchmark::DoNotOptimize(basis);
-  }
+  formAndBasis(state, ms, true);
 }
 
 }  // namespace

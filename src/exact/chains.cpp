@@ -8,7 +8,6 @@
 // Simple complex pairs, the common case, take a long double eigenvector by inverse iteration
 // instead (complexEigenvector), checked at rounding level before it is used.
 #include <acb_poly.h>
-#include <arb_poly.h>
 
 #include <algorithm>
 #include <array>
@@ -305,30 +304,6 @@ struct Span {
 
 // y ~ the root of g near den (re + im i) / 2^shift, refined to precision() bits by Newton's
 // method.
-void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, arb_ptr y) {
-  arf_t t;
-  arf_init(t);
-  realToArf(re, t);
-  arb_set_arf(y, t);
-  arf_clear(t);
-  (void)im;
-  arb_mul_fmpz(y, y, scale.den, precision());
-  arb_mul_2exp_si(y, y, -scale.shift);
-  mid(y);
-  Vec<arb_struct> value(1), slope(1), step(1);
-  arb_poly_t poly;
-  arb_poly_init(poly);
-  arb_poly_set_fmpz_poly(poly, g, precision());
-  for (long bits = 32; bits < 2 * precision(); bits *= 2) {
-    arb_poly_evaluate2(value.v, slope.v, poly, y, precision());
-    if (arb_is_zero(slope.v)) break;
-    arb_div(step.v, value.v, slope.v, precision());
-    arb_sub(y, y, step.v, precision());
-    mid(y);
-  }
-  arb_poly_clear(poly);
-}
-
 void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, acb_ptr y) {
   arf_t t;
   arf_init(t);
@@ -354,43 +329,25 @@ void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, a
   acb_poly_clear(poly);
 }
 
-// The first convergent h/k of r's continued fraction within tol of r, when its k stays at most
-// maxDen (and |h| below 2^62): false otherwise.
-bool convergent(long double r, long double tol, long double maxDen, fmpq_t out) {
-  long double rest = r;
-  long double h0 = 1, h1 = std::floor(rest), k0 = 0, k1 = 1;
-  rest -= h1;
-  for (int step = 0; step < 64; ++step) {
-    if (std::fabs(r - h1 / k1) <= tol || rest == 0) break;
-    rest = 1 / rest;
-    const long double a = std::floor(rest);
-    rest -= a;
-    const long double h2 = a * h1 + h0, k2 = a * k1 + k0;
-    if (k2 > maxDen || std::fabs(h2) > 0x1p62L) return false;
-    h0 = h1;
-    k0 = k1;
-    h1 = h2;
-    k1 = k2;
-  }
-  if (!(std::fabs(r - h1 / k1) <= tol)) return false;
-  fmpz_set_si(fmpq_numref(out), static_cast<long>(h1));
-  fmpz_set_si(fmpq_denref(out), static_cast<long>(k1));
-  fmpq_canonicalise(out);
-  return true;
+// The same for a real root: Newton's steps from a real start stay real.
+void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, arb_ptr y) {
+  Vec<acb_struct> z(1);
+  refineRoot(g, re, im, scale, z.v);
+  arb_set(y, acb_realref(z.v));
 }
 
 // The nearest Real to x, a component of a vector whose entries are below 2^scaleBits. A value
-// within 2^(scaleBits - cleanBits) of 0 is 0, and of a fraction p/q with q <= 2^24 (found from
-// the continued fraction of its rounding, then checked at the working precision) that fraction:
-// zeros and the fractions of Gaussian rational eigenvalues come out of the arithmetic that
-// close, a real number only by a chance of about 2^(48 - cleanBits), at most 2^-80.
+// within 2^(scaleBits - cleanBits) of 0 is 0, and of the fraction its rounding reads as (the
+// cells' own rule, exactCell) that fraction: zeros and the fractions of Gaussian rational
+// eigenvalues come out of the arithmetic that close, a real number only by a chance of about
+// 2^(40 - cleanBits), at most 2^-88.
 Real cleanRound(const arf_t x, long scaleBits) {
   const long cleanBits = precision() - 64;
   if (arf_is_zero(x) || arf_cmpabs_2exp_si(x, scaleBits - cleanBits) <= 0) return 0;
   const Real r = nearestReal(x);
   if (!std::isfinite(r)) return r;
   Fmpq q;
-  if (!convergent(r, std::fabs(r) * 0x1p-50L, 0x1p24L, q.v)) return r;
+  exactCell(r, q.v);
   arf_t d;
   arf_init(d);
   arf_fmpz_div_fmpz(d, fmpq_numref(q.v), fmpq_denref(q.v), precision(), ARF_RND_NEAR);

@@ -111,83 +111,6 @@ long pairsOnTheAxis(const fmpz_poly_t g, fmpq_t r0) {
   return pairs;
 }
 
-// Approximations of all roots of g where the root finder gave none: Aberth's iteration in
-// long double (whose exponent range holds every coefficient the size budget allows) from
-// starts given by the Newton polygon. The upper convex hull of (k, log2 |c_k|) splits the
-// roots by size, a hull edge from i to j holding j - i roots of modulus about
-// (|c_i| / |c_j|)^(1 / (j - i)), spread on that circle; roots whose sizes differ by many
-// orders (cells spread over a wide range) then converge in a few steps. Ball arithmetic
-// refines and validates them afterwards, so this only has to come close.
-void roughRoots(const fmpz_poly_t g, acb_ptr out) {
-  using Complex = std::complex<long double>;
-  const long d = fmpz_poly_degree(g);
-  std::array<long double, kMaxRoots + 1> c{};
-  std::array<double, kMaxRoots + 1> logc{};
-  for (long k = 0; k <= d; ++k) {
-    const fmpz* ck = fmpz_poly_get_coeff_ptr(g, k);
-    long e = 0;
-    const double m = fmpz_get_d_2exp(&e, ck);
-    c[k] = std::ldexp(static_cast<long double>(m), static_cast<int>(e));
-    logc[k] = m == 0 ? -1e300 : std::log2(std::fabs(m)) + static_cast<double>(e);
-  }
-  std::array<long, kMaxRoots + 1> hull{};
-  long top = 0;
-  for (long k = 0; k <= d; ++k) {
-    if (logc[k] < -1e299) continue;
-    // Drop the last point while it lies on or below the line from the one before it to k.
-    while (top >= 2) {
-      const long a = hull[top - 2], b = hull[top - 1];
-      if ((logc[b] - logc[a]) * static_cast<double>(k - a) >
-          (logc[k] - logc[a]) * static_cast<double>(b - a))
-        break;
-      --top;
-    }
-    hull[top++] = k;
-  }
-  std::array<Complex, kMaxRoots> z{};
-  long next = 0;
-  for (long h = 0; h + 1 < top; ++h) {
-    const long i = hull[h], j = hull[h + 1];
-    const double logr = (logc[i] - logc[j]) / static_cast<double>(j - i);
-    for (long k = 0; k < j - i && next < d; ++k, ++next) {
-      // Each edge turned by its own angle, so that no two starts share a ray.
-      const long double angle = 6.283185307179586L * (static_cast<long double>(k) + 0.25L) /
-                                    static_cast<long double>(j - i) +
-                                0.7L * static_cast<long double>(h);
-      z[next] = std::polar(std::exp2(static_cast<long double>(logr)), angle);
-    }
-  }
-  for (; next < d; ++next) z[next] = Complex(0.1L * static_cast<long double>(next + 1), 0.3L);
-  for (int step = 0; step < 100; ++step) {
-    long double worst = 0;
-    for (long i = 0; i < d; ++i) {
-      Complex p = c[d], dp = 0;
-      for (long k = d - 1; k >= 0; --k) {
-        dp = dp * z[i] + p;
-        p = p * z[i] + c[k];
-      }
-      if (p == Complex(0)) continue;
-      Complex sum = 0;
-      for (long j = 0; j < d; ++j)
-        if (j != i) sum += Complex(1) / (z[i] - z[j]);
-      const Complex ratio = p / dp;
-      const Complex w = ratio / (Complex(1) - ratio * sum);
-      if (!std::isfinite(w.real()) || !std::isfinite(w.imag())) continue;
-      z[i] -= w;
-      const long double size = std::abs(z[i]);
-      if (size > 0) worst = std::max(worst, std::abs(w) / size);
-    }
-    if (worst < 1e-17L) break;
-  }
-  Arf t;
-  for (long k = 0; k < d; ++k) {
-    realToArf(z[k].real(), t.v);
-    arb_set_arf(acb_realref(out + k), t.v);
-    realToArf(z[k].imag(), t.v);
-    arb_set_arf(acb_imagref(out + k), t.v);
-  }
-}
-
 // The precision the refinement needs from close starts: the iteration reaches about
 // prec - c bits, c the bits lost to the worst root's condition number
 // sum |g_j| |y|^j / (|y| |g'(y)|), and its balls must fix the nearest Real. |g'(y_k)| is taken
@@ -222,45 +145,40 @@ long startPrecision(const fmpz_poly_t g, acb_srcptr starts) {
   return prec;
 }
 
-// Balls for all roots of g, isolated, real ones with an exact zero imaginary part. From the
-// root finder's approximations a few Durand-Kerner steps reach the working precision (the
-// convergence is quadratic); without them Arb's own search starts from scratch. False when the
-// roots were not isolated at this precision.
+// Balls for all roots of g from approximations of them, isolated, real ones with an exact zero
+// imaginary part: Durand-Kerner steps from close starts reach the working precision in a few
+// steps (the convergence is quadratic). False when the roots were not isolated at this
+// precision within maxSteps steps.
 bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, acb_ptr out) {
   const long d = fmpz_poly_degree(g);
   AcbPoly p;
   acb_poly_set_fmpz_poly(p.v, g, prec);
-  if (initial) {
-    _acb_vec_set(out, initial, d);
-    bool isolated = false;
-    for (int step = 0; step < maxSteps && !isolated; ++step) {
-      _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
-      // Validation costs about as much as a step: every step while the starts are fresh, then
-      // every fourth.
-      if (step > 8 && step % 4 != 0) continue;
-      AcbVec trial(d);
-      _acb_vec_set(trial.v, out, d);
-      if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) == d) {
-        // Sharp enough to fix the nearest Real of each part of each root (badly conditioned
-        // roots keep far fewer bits than the precision), and past the first steps' rough balls.
-        // A part whose ball holds 0 is left to the checks after (a real root, an exact axis).
-        const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
-        const auto sharpPart = [&](const arb_t x) {
-          return arb_contains_zero(x) || arb_rel_accuracy_bits(x) >= needed;
-        };
-        bool sharp = true;
-        for (long k = 0; k < d && sharp; ++k)
-          sharp = sharpPart(acb_realref(trial.v + k)) && sharpPart(acb_imagref(trial.v + k));
-        if (sharp) {
-          _acb_vec_set(out, trial.v, d);
-          isolated = true;
-        }
-      }
+  _acb_vec_set(out, initial, d);
+  bool isolated = false;
+  for (int step = 0; step < maxSteps && !isolated; ++step) {
+    _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
+    // Validation costs about as much as a step: every step while the starts are fresh, then
+    // every fourth.
+    if (step > 8 && step % 4 != 0) continue;
+    AcbVec trial(d);
+    _acb_vec_set(trial.v, out, d);
+    if (_acb_poly_validate_roots(trial.v, p.v->coeffs, d + 1, prec) != d) continue;
+    // Sharp enough to fix the nearest Real of each part of each root (badly conditioned roots
+    // keep far fewer bits than the precision), and past the first steps' rough balls. A part
+    // whose ball holds 0 is left to the checks after (a real root, an exact axis).
+    const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
+    const auto sharpPart = [&](const arb_t x) {
+      return arb_contains_zero(x) || arb_rel_accuracy_bits(x) >= needed;
+    };
+    bool sharp = true;
+    for (long k = 0; k < d && sharp; ++k)
+      sharp = sharpPart(acb_realref(trial.v + k)) && sharpPart(acb_imagref(trial.v + k));
+    if (sharp) {
+      _acb_vec_set(out, trial.v, d);
+      isolated = true;
     }
-    if (!isolated) return false;
-  } else if (acb_poly_find_roots(out, p.v, nullptr, 0, prec) != d) {
-    return false;
   }
+  if (!isolated) return false;
   if (!_acb_poly_validate_real_roots(out, p.v->coeffs, d + 1, prec)) return false;
   for (long k = 0; k < d; ++k)
     if (arb_contains_zero(acb_imagref(out + k))) arb_zero(acb_imagref(out + k));
@@ -323,36 +241,44 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
     return true;
   };
   long prec = kFirstPrecision;
+  bool searchFirst = false;
   if (approximations && approximations->count >= d)
     load(*approximations);
   else if (!loadMatrixStarts(prec))
-    roughRoots(g, initial.v);
+    searchFirst = true;
 
   bool done = false;
   for (; prec <= kLastPrecision && !done; prec *= 2) {
     // Close starts converge in a few steps where the precision suffices: the root finder's get
     // a short first try while the matrix's eigenvalues are still there to fall back on; those
-    // get one full try at the precision their conditioning asks for, then Arb's own search.
+    // get one full try at the precision their conditioning asks for, then Arb's own search, whose
+    // balls start any further round. Without any starts that search comes first.
     const int steps = !matrixTried && approximations && closeStarts ? 16 : 64;
-    if (!refine(g, initial.v, prec, steps, balls.v)) {
+    bool search = searchFirst;
+    searchFirst = false;
+    if (!search && !refine(g, initial.v, prec, steps, balls.v)) {
       long matrixPrec = 0;
       if (!matrixTried && loadMatrixStarts(matrixPrec)) {
         prec = matrixPrec / 2;  // doubled by the loop
         continue;
       }
       if (matrixLoaded) {
-        arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
-        matrixLoaded = false;  // any further round goes on from these balls
+        matrixLoaded = false;
+        search = true;
       } else {
         // Roots of very different sizes need more precision than the first: the iterates so
-        // far start the next round. Arb's own search from scratch is the last resort.
+        // far start the next round, and from kSearchPrecision on Arb's search.
         bool finite = true;
         for (long k = 0; k < d && finite; ++k) finite = acb_is_finite(balls.v + k);
         if (finite)
           for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
         if (prec < kSearchPrecision) continue;
-        arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
+        search = true;
       }
+    }
+    if (search) {
+      arb_fmpz_poly_complex_roots(balls.v, g, 0, prec);
+      for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
     }
     // Every part that is not known exactly must fix its nearest Real.
     done = true;

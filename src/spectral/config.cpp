@@ -1,6 +1,5 @@
-// spectral/config.cpp: the spectral module's two tolerances, LINALG.ERR records 1-2, read once
-// at start-up: how close two roots are to count as one eigenvalue, and the minimal-polynomial
-// test.
+// The eigenvalue module's two tolerances, LINALG.ERR records 1-2, read once at start-up: how
+// close two roots are to count as one eigenvalue, and the minimal-polynomial test.
 #include "spectral/config.h"
 
 #include "base/data_files.h"
@@ -24,4 +23,4 @@ void startup() {
   state = t;
 }
 
-}  // namespace spectral
+}

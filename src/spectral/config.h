@@ -1,4 +1,4 @@
-// spectral/config.h: the spectral module's tolerances, read at start-up from LINALG.ERR:
+// The eigenvalue module's tolerances, read at start-up from LINALG.ERR:
 // roots closer than epsEigenvalue are one eigenvalue; a product with every element within
 // epsAnnihilate counts as the zero matrix in the minimal-polynomial test.
 #pragma once
@@ -15,4 +15,4 @@ struct Tolerances {
 const Tolerances& tolerances();
 void startup();  // LINALG.ERR records 1-2
 
-}  // namespace spectral
+}

@@ -1,7 +1,9 @@
-// Eigenvalues from the roots of the characteristic polynomial: snapped, folded within
-// epsEigenvalue into distinct entries with their multiplicities, then polished on the
-// polynomial. Polishing may move a value by at most epsEigenvalue, so the folding and every
-// multiplicity are exactly those of the unpolished roots.
+// Eigenvalues from the exact analysis of the matrix where it takes the matrix: its certified
+// roots with their exact multiplicities. Otherwise from the roots of the characteristic
+// polynomial: snapped, folded within epsEigenvalue into distinct entries with their
+// multiplicities, then polished on the polynomial. Polishing may move a value by at most
+// epsEigenvalue, so the folding and every multiplicity are exactly those of the unpolished
+// roots.
 #include <cmath>
 #include <string_view>
 
@@ -137,4 +139,4 @@ EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p) {
   return l;
 }
 
-}  // namespace spectral
+}

@@ -1,4 +1,4 @@
-// spectral/internal.h: pieces shared by the module's files and tested on their own: the methods
+// Pieces shared by the eigenvalue module's files and tested on their own: the methods
 // behind the characteristic polynomial, the annihilation test of the minimal polynomial, the
 // polynomial text of the views, the report contents and the tolerance setter; folding the roots
 // into eigenvalues, the compensated evaluation and Newton polishing behind them, the display
@@ -67,7 +67,7 @@ void printPolynomialText(int titleKind, int width, int pageLines, bool toScreen,
 std::string polynomialReportText(const Polynomial& p);
 std::string eigenvalueReportText(const EigenvalueList& l);
 
-}  // namespace spectral
+}
 
 namespace spectral::internal {
 
@@ -132,4 +132,4 @@ inline std::string displayText(Real x, bool rational) {
 // exponent form from 1e36 on; 18 significant digits, exact, independent of the C locale.
 std::string reportNumber(Real x);
 
-}  // namespace spectral::internal
+}
