@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 
 #include "exact/internal.h"
 
@@ -60,6 +62,10 @@ struct Arf {
 constexpr long kNeededBits = 70;
 constexpr long kFirstPrecision = 128;
 constexpr long kLastPrecision = 4096;
+// Starts closer than 2^-kClusterBits (relative) form a cluster: the matrix's eigenvalues are
+// that close to each other only where they are poor approximations (a split Jordan block
+// gives about 2^(-64/m) for a block of m) or the roots are closer still.
+constexpr long kClusterBits = 16;
 // Refinement from the root finder's values alone up to this precision; Arb's search beyond.
 constexpr long kSearchPrecision = 512;
 
@@ -140,9 +146,190 @@ long startPrecision(const fmpz_poly_t g, acb_srcptr starts) {
     if (!std::isfinite(logSlope) || !std::isfinite(sum)) return kLastPrecision;
     worst = std::max(worst, std::log2(sum) - logSlope);
   }
-  long prec = kFirstPrecision;
-  while (prec < kLastPrecision && prec < static_cast<long>(worst) + 2 * kNeededBits) prec *= 2;
-  return prec;
+  // In whole limbs: the cost of a step grows with the square of the limbs.
+  const long wanted = static_cast<long>(worst) + 2 * kNeededBits;
+  if (wanted <= kFirstPrecision) return kFirstPrecision;
+  if (wanted >= kLastPrecision) return kLastPrecision;
+  return (wanted + 63) / 64 * 64;
+}
+
+// The bits of |x| (an upper bound of log2 |x|), or LONG_MIN for 0.
+long magnitudeBits(acb_srcptr x) {
+  long bits = std::numeric_limits<long>::min();
+  if (!arf_is_zero(arb_midref(acb_realref(x))))
+    bits = arf_abs_bound_lt_2exp_si(arb_midref(acb_realref(x)));
+  if (!arf_is_zero(arb_midref(acb_imagref(x))))
+    bits = std::max(bits, static_cast<long>(arf_abs_bound_lt_2exp_si(arb_midref(acb_imagref(x)))));
+  return bits;
+}
+
+void setComplex(acb_ptr z, std::complex<long double> x) {
+  Arf t;
+  realToArf(x.real(), t.v);
+  arb_set_arf(acb_realref(z), t.v);
+  realToArf(x.imag(), t.v);
+  arb_set_arf(acb_imagref(z), t.v);
+}
+
+// The roots of h_0 + ... + h_k v^k (roots about the unit circle) by Aberth's iteration in long
+// double from starts on that circle. False when it does not settle to 2^-40.
+bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long k,
+            std::array<std::complex<long double>, kMaxRoots>& v) {
+  using Complex = std::complex<long double>;
+  if (k < 1 || h[k] == Complex(0)) return false;
+  for (long j = 0; j < k; ++j) v[j] = std::polar(1.0L, 0.4L + 6.283185307179586477L * j / k);
+  for (int iteration = 0; iteration < 200; ++iteration) {
+    long double largest = 0;
+    for (long j = 0; j < k; ++j) {
+      Complex value = h[k], slope = 0;
+      for (long t = k - 1; t >= 0; --t) {
+        slope = slope * v[j] + value;
+        value = value * v[j] + h[t];
+      }
+      if (value == Complex(0)) continue;
+      if (slope == Complex(0)) return false;
+      const Complex ratio = value / slope;
+      Complex sum = 0;
+      for (long t = 0; t < k; ++t)
+        if (t != j) sum += 1.0L / (v[j] - v[t]);
+      const Complex step = ratio / (1.0L - ratio * sum);
+      if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) return false;
+      v[j] -= step;
+      largest = std::max(largest, std::abs(step) / std::max(std::abs(v[j]), 1e-30L));
+    }
+    // Done at rounding level, or once the steps stall at the level of the evaluation's noise:
+    // starts need far less than the last bits.
+    if (largest < 64 * LDBL_EPSILON) return true;
+    if (iteration >= 30 && largest < 0x1p-40L) return true;
+  }
+  return false;
+}
+
+// Starts inside clusters. Where the starts (the matrix's eigenvalues) of k roots form a
+// cluster, long double has not told those roots apart and the refinement would spend many
+// steps at a high precision sorting them out. There the starts become the roots of the Taylor
+// expansion of g about the cluster's centre cut after degree k: its k smallest roots are the
+// cluster's, the others far away, so the cut moves them by about the ratio of the cluster's
+// size to that distance. They are found in long double on the expansion scaled to the
+// cluster's size, and each old start takes the nearest new one, which keeps the order.
+void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
+  const long d = fmpz_poly_degree(g);
+  using Complex = std::complex<long double>;
+  std::array<Complex, kMaxRoots> y{};
+  std::array<int, kMaxRoots> group{};
+  for (long k = 0; k < d; ++k) {
+    y[k] = Complex(nearestReal(arb_midref(acb_realref(starts + k))),
+                   nearestReal(arb_midref(acb_imagref(starts + k))));
+    group[k] = static_cast<int>(k);
+  }
+  const auto top = [&](int k) {
+    while (group[k] != k) k = group[k] = group[group[k]];
+    return k;
+  };
+  const auto close = [](Complex a, Complex b) {
+    return std::abs(a - b) <= std::ldexp(std::max(std::abs(a), std::abs(b)), -kClusterBits);
+  };
+  for (long i = 0; i < d; ++i)
+    for (long j = i + 1; j < d; ++j)
+      if (close(y[i], y[j])) group[top(static_cast<int>(j))] = top(static_cast<int>(i));
+  // A zoomed cluster: its centre, scale 2^e and the roots v of the scaled expansion. g is real:
+  // the conjugate cluster has the conjugate centre and roots.
+  struct Zoom {
+    Acb centre;
+    Complex approximate;
+    long e = 0, k = 0;
+    std::array<Complex, kMaxRoots> v{};
+  };
+  std::array<Zoom, kMaxRoots / 2> zooms;
+  long zoomCount = 0;
+  AcbPoly p;
+  bool polynomialSet = false;
+  for (long leader = 0; leader < d; ++leader) {
+    std::array<long, kMaxRoots> members{};
+    long k = 0;
+    for (long i = 0; i < d; ++i)
+      if (top(static_cast<int>(i)) == leader) members[k++] = i;
+    if (k < 2 || zoomCount == static_cast<long>(zooms.size())) continue;
+    // The cut is good for a cluster well inside its gap to the other roots.
+    Complex mean = 0;
+    for (long i = 0; i < k; ++i) mean += y[members[i]];
+    mean /= static_cast<long double>(k);
+    long double size = 0, gap = std::numeric_limits<long double>::infinity();
+    for (long i = 0; i < d; ++i) {
+      const long double r = std::abs(y[i] - mean);
+      if (top(static_cast<int>(i)) == leader)
+        size = std::max(size, r);
+      else
+        gap = std::min(gap, r);
+    }
+    if (!(gap >= 8 * size)) continue;
+    Zoom& z = zooms[static_cast<std::size_t>(zoomCount)];
+    z.k = k;
+    for (long i = 0; i < k; ++i) acb_add(z.centre.v, z.centre.v, starts + members[i], prec);
+    acb_div_ui(z.centre.v, z.centre.v, static_cast<ulong>(k), prec);
+    acb_get_mid(z.centre.v, z.centre.v);
+    z.approximate = Complex(nearestReal(arb_midref(acb_realref(z.centre.v))),
+                            nearestReal(arb_midref(acb_imagref(z.centre.v))));
+    const Zoom* mirror = nullptr;
+    for (long t = 0; t < zoomCount && !mirror; ++t)
+      if (zooms[t].k == k && z.approximate.imag() != 0 &&
+          close(std::conj(zooms[t].approximate), z.approximate))
+        mirror = &zooms[t];
+    if (mirror) {
+      acb_conj(z.centre.v, mirror->centre.v);
+      z.approximate = std::conj(mirror->approximate);
+      z.e = mirror->e;
+      for (long t = 0; t < k; ++t) z.v[t] = std::conj(mirror->v[t]);
+    } else {
+      if (!polynomialSet) {
+        acb_poly_set_fmpz_poly(p.v, g, prec);
+        polynomialSet = true;
+      }
+      AcbPoly q;
+      acb_poly_taylor_shift(q.v, p.v, z.centre.v, prec);
+      if (q.v->length <= k) continue;
+      const long low = magnitudeBits(q.v->coeffs), high = magnitudeBits(q.v->coeffs + k);
+      if (low == std::numeric_limits<long>::min() || high == std::numeric_limits<long>::min())
+        continue;
+      // u = 2^e v: the cluster's roots |v| about 1.
+      z.e = (low - high) / k;
+      std::array<Complex, kMaxRoots + 1> h{};
+      bool finite = true;
+      for (long j = 0; j <= k && finite; ++j) {
+        Acb t;
+        acb_mul_2exp_si(t.v, q.v->coeffs + j, z.e * j);
+        h[j] = Complex(nearestReal(arb_midref(acb_realref(t.v))),
+                       nearestReal(arb_midref(acb_imagref(t.v))));
+        finite = std::isfinite(h[j].real()) && std::isfinite(h[j].imag());
+      }
+      if (!finite || !aberth(h, k, z.v)) continue;
+    }
+    ++zoomCount;
+    // Each old start takes the nearest new one.
+    std::array<bool, kMaxRoots> taken{};
+    Acb w;
+    Arf dist, bestDist;
+    for (long i = 0; i < k; ++i) {
+      long best = -1;
+      for (long t = 0; t < k; ++t) {
+        if (taken[t]) continue;
+        setComplex(w.v, z.v[t]);
+        acb_mul_2exp_si(w.v, w.v, z.e);
+        acb_add(w.v, w.v, z.centre.v, prec);
+        acb_sub(w.v, w.v, starts + members[i], prec);
+        acb_get_abs_ubound_arf(dist.v, w.v, 32);
+        if (best < 0 || arf_cmp(dist.v, bestDist.v) < 0) {
+          best = t;
+          arf_set(bestDist.v, dist.v);
+        }
+      }
+      taken[best] = true;
+      setComplex(w.v, z.v[best]);
+      acb_mul_2exp_si(w.v, w.v, z.e);
+      acb_add(starts + members[i], w.v, z.centre.v, prec);
+      acb_get_mid(starts + members[i], starts + members[i]);
+    }
+  }
 }
 
 // Balls for all roots of g from approximations of them, isolated, real ones with an exact zero
@@ -238,13 +425,22 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
     load(fromMatrix);
     matrixLoaded = true;
     prec = startPrecision(g, initial.v);
+    zoomClusters(g, initial.v, prec);
     return true;
   };
+  // Equal values from the finder for roots of a square-free g: a cluster the finder saw as one
+  // root, where its values do not refine; the matrix's eigenvalues go first there.
+  bool finderClashes = false;
+  if (approximations && approximations->count >= d)
+    for (long k = 0; k < d && !finderClashes; ++k)
+      for (long j = 0; j < k && !finderClashes; ++j)
+        finderClashes = approximations->roots[j].re == approximations->roots[k].re &&
+                        approximations->roots[j].im == approximations->roots[k].im;
   long prec = kFirstPrecision;
   bool searchFirst = false;
-  if (approximations && approximations->count >= d)
+  if (approximations && approximations->count >= d && !(finderClashes && loadMatrixStarts(prec)))
     load(*approximations);
-  else if (!loadMatrixStarts(prec))
+  else if (!matrixLoaded && !loadMatrixStarts(prec))
     searchFirst = true;
 
   bool done = false;

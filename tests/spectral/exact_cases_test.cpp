@@ -7,6 +7,7 @@
 // multiplicities, nullities of every power and so exponents, block sizes and eigenspace
 // dimensions, and M Q = Q J exactly over Q where every eigenvalue is rational.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -482,6 +483,42 @@ Matrix similar(const Matrix& m, unsigned seed, int steps, long bound) {
   return fromRational(unimodularSimilarity(programMatrix(m), gen, steps, bound));
 }
 
+// m under random unimodular row and column steps done in long double: cells that are not
+// binary fractions pick up roundings, so a repeated eigenvalue becomes a tight cluster of roots
+// of a square-free polynomial with long binary cells.
+Matrix roundedSimilar(Matrix m, unsigned seed, int steps) {
+  std::mt19937 gen(seed);
+  const int n = m.rows;
+  for (int k = 0; k < steps; ++k) {
+    const int i = static_cast<int>(gen() % n), j = static_cast<int>(gen() % n);
+    const Real c = static_cast<int>(gen() % 5) - 2;
+    if (i == j || c == 0) continue;
+    for (int t = 0; t < n; ++t) m.cells[i][t] += c * m.cells[j][t];
+    for (int t = 0; t < n; ++t) m.cells[t][j] -= c * m.cells[t][i];
+  }
+  return m;
+}
+
+// Blocks along the diagonal: J_size(value) for real blocks, [[a, -b], [b, a]] repeated for pairs.
+Matrix blockDiagonal(int n, const std::vector<std::array<Real, 3>>& blocks) {
+  Matrix m = square(n);
+  int at = 0;
+  for (const auto& [a, b, size] : blocks)
+    for (int k = 0; k < static_cast<int>(size); ++k) {
+      if (b == 0) {
+        m.cells[at][at] = a;
+        if (k > 0) m.cells[at - 1][at] = 1;
+        ++at;
+      } else {
+        m.cells[at][at] = m.cells[at + 1][at + 1] = a;
+        m.cells[at][at + 1] = -b;
+        m.cells[at + 1][at] = b;
+        at += 2;
+      }
+    }
+  return m;
+}
+
 // J_n(lambda) with one more cell.
 Matrix perturbed(int n, Real lambda, int i, int j, Real eps) {
   Matrix m = jordanBlock(n, lambda);
@@ -581,6 +618,16 @@ std::vector<Case> cases() {
          std::mt19937_64 gen(23);
          return randomIntegerMatrix(12, 1000000000, gen);
        }()},
+      {"ten pairs 0.5 +- 0.7i, similarity rounded: a cluster of ten within 1e-16",
+       roundedSimilar(blockDiagonal(20, std::vector<std::array<Real, 3>>(10, {0.5L, 0.7L, 1})), 51,
+                      60)},
+      {"J_3(-3 + 1.23e-4) + J_2(1 + 4.56e-4) + J_3(2 + 7.89e-4) + ..., similarity rounded",
+       roundedSimilar(blockDiagonal(16, {{-3 + 1.23e-4L, 0, 3},
+                                         {1 + 4.56e-4L, 0, 2},
+                                         {2 + 7.89e-4L, 0, 3},
+                                         {0.25L, 1.5L, 2},
+                                         {-1, 0, 4}}),
+                      52, 50)},
       {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
        similar(generated(20,
                          [](int i, int j) {

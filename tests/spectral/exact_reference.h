@@ -1,7 +1,8 @@
 // tests/spectral/exact_reference.h: exact references for the spectral checks, in GMP: the
 // characteristic polynomial of a rational matrix by Berkowitz's division-free method, its
 // square-free factorisation (so every multiplicity is exact), and all roots of each factor
-// to about 90 digits by Aberth's iteration. Also the exact matrix the program reads from its
+// by Aberth's iteration at 768 bits (a cluster of ten roots within 1e-17 of each other needs
+// about 570 bits before its roots come apart). Also the exact matrix the program reads from its
 // cells, correct rounding to Real, exact ranks of f(A)^t, and the spectral structure by groups
 // of roots that share a Jordan structure.
 #pragma once
@@ -25,7 +26,7 @@ namespace spectral_test {
 using QMatrix = std::vector<std::vector<mpq_class>>;  // 0-based, n x n
 using QPoly = std::vector<mpq_class>;                 // coefficient k of x^k
 
-constexpr int kRootBits = 320;
+constexpr int kRootBits = 768;
 
 // Exact value of a finite long double.
 inline mpq_class exactValue(Real x) {
