@@ -118,10 +118,13 @@ long double relativeValue(const fmpz_poly_t f, std::complex<long double> y) {
   return std::isfinite(r) ? r : HUGE_VALL;
 }
 
-// Approximations of the roots of factor k from the eigenvalues of m (in long double): each
-// eigenvalue goes to the factor it fits best, and factor k takes those that went to it (or,
-// when their number is not its degree, the deg g that fit it best). Close for clustered roots,
-// where the finder's are not.
+// Approximations of the roots of factor k from the eigenvalues of m (in long double). The
+// rational roots are known: each linear factor first takes the eigenvalues nearest to its root,
+// as many as its multiplicity (the value of a polynomial in long double cannot tell a poor
+// approximation of a rational root from the rounding noise of a factor of high degree). Each
+// other eigenvalue goes to the factor of degree 2 and more it fits best, and factor k takes
+// those that went to it (or, when their number is not its degree, the deg g that fit it best).
+// Close for clustered roots, where the finder's are not.
 bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::RootList& out) {
   equation::RootList all;
   if (!internal::matrixEigenvalues(m, all)) return false;
@@ -130,25 +133,48 @@ bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::Roo
   if (d < 1 || d > all.count) return false;
   const long double scale = std::ldexp(fmpz_get_d(s.e.den.v), static_cast<int>(-s.e.shift));
   if (!std::isfinite(scale) || !(scale > 0)) return false;
-  std::array<std::pair<long double, int>, kMaxOrder> fit{};
-  std::array<int, kMaxOrder> mine{};
-  int own = 0;
+  std::array<std::complex<long double>, kMaxOrder> y{};
   for (int i = 0; i < all.count; ++i) {
     const equation::Root& r = all.roots[static_cast<std::size_t>(i)];
-    const std::complex<long double> y = std::complex<long double>(r.re, r.im) * scale;
-    const long double here = relativeValue(g, y);
-    fit[static_cast<std::size_t>(i)] = {here, i};
+    y[static_cast<std::size_t>(i)] = std::complex<long double>(r.re, r.im) * scale;
+  }
+  std::array<bool, kMaxOrder> claimed{};
+  for (int f = 0; f < s.factorCount; ++f) {
+    const fmpz_poly_struct* linear = s.g[static_cast<std::size_t>(f)].v;
+    if (f == k || fmpz_poly_degree(linear) != 1) continue;
+    const long double root = -fmpz_get_d(fmpz_poly_get_coeff_ptr(linear, 0)) /
+                             fmpz_get_d(fmpz_poly_get_coeff_ptr(linear, 1));
+    for (int taken = 0; taken < s.factors[static_cast<std::size_t>(f)].multiplicity; ++taken) {
+      int nearest = -1;
+      for (int i = 0; i < all.count; ++i)
+        if (!claimed[static_cast<std::size_t>(i)] &&
+            (nearest < 0 || std::abs(y[static_cast<std::size_t>(i)] - root) <
+                                std::abs(y[static_cast<std::size_t>(nearest)] - root)))
+          nearest = i;
+      if (nearest >= 0) claimed[static_cast<std::size_t>(nearest)] = true;
+    }
+  }
+  std::array<std::pair<long double, int>, kMaxOrder> fit{};
+  std::array<int, kMaxOrder> mine{};
+  int own = 0, open = 0;
+  for (int i = 0; i < all.count; ++i) {
+    if (claimed[static_cast<std::size_t>(i)]) continue;
+    const long double here = relativeValue(g, y[static_cast<std::size_t>(i)]);
+    fit[static_cast<std::size_t>(open++)] = {here, i};
     bool best = true;
     for (int f = 0; f < s.factorCount && best; ++f)
-      if (f != k) best = relativeValue(s.g[static_cast<std::size_t>(f)].v, y) >= here;
+      if (f != k && s.factors[static_cast<std::size_t>(f)].degree > 1)
+        best = relativeValue(s.g[static_cast<std::size_t>(f)].v, y[static_cast<std::size_t>(i)]) >=
+               here;
     if (best && own < kMaxOrder) mine[static_cast<std::size_t>(own++)] = i;
   }
+  if (open < d) return false;
   out = equation::RootList{};
   if (own == d) {
     for (long j = 0; j < d; ++j)
       out.roots[static_cast<std::size_t>(j)] = all.roots[static_cast<std::size_t>(mine[j])];
   } else {
-    std::sort(fit.begin(), fit.begin() + all.count);
+    std::sort(fit.begin(), fit.begin() + open);
     for (long j = 0; j < d; ++j)
       out.roots[static_cast<std::size_t>(j)] = all.roots[static_cast<std::size_t>(fit[j].second)];
   }

@@ -65,7 +65,8 @@ constexpr long kLastPrecision = 4096;
 // Starts closer than 2^-kClusterBits (relative) form a cluster: the matrix's eigenvalues are
 // that close to each other only where they are poor approximations (a split Jordan block
 // gives about 2^(-64/m) for a block of m) or the roots are closer still.
-constexpr long kClusterBits = 16;
+constexpr long kClusterBits = 12;
+constexpr long kFloorBits = 16;
 // Refinement from the root finder's values alone up to this precision; Arb's search beyond.
 constexpr long kSearchPrecision = 512;
 
@@ -171,18 +172,41 @@ void setComplex(acb_ptr z, std::complex<long double> x) {
   arb_set_arf(acb_imagref(z), t.v);
 }
 
-// The roots of h_0 + ... + h_k v^k (roots about the unit circle) by Aberth's iteration in long
-// double from starts on that circle. False when it does not settle to 2^-40.
-bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long k,
+// The k roots about the unit circle of h_0 + ... + h_d v^d, whose other d - k roots lie near
+// the fixed points far[0..d-k-1], by Aberth's iteration in long double on those k (the far
+// roots' share of h'/h comes from the fixed points, so a pair and two real roots the cluster
+// could hold are told apart by h itself). False when it does not settle to 2^-40.
+bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long d, long k,
+            const std::array<std::complex<long double>, kMaxRoots>& far,
             std::array<std::complex<long double>, kMaxRoots>& v) {
   using Complex = std::complex<long double>;
-  if (k < 1 || h[k] == Complex(0)) return false;
-  for (long j = 0; j < k; ++j) v[j] = std::polar(1.0L, 0.4L + 6.283185307179586477L * j / k);
+  if (k < 1 || k > d || h[d] == Complex(0) || h[0] == Complex(0)) return false;
+  // Starts from the Newton polygon of h (the upper hull of (j, log2 |h_j|)): an edge from i to
+  // j holds j - i roots of modulus (|h_i| / |h_j|)^(1 / (j - i)), a lone one near -h_i / h_j.
+  std::array<long double, kMaxRoots + 1> logs{};
+  for (long j = 0; j <= d; ++j)
+    logs[j] = h[j] == Complex(0) ? -HUGE_VALL : std::log2(std::abs(h[j]));
+  // Turned off the real axis: the iteration keeps a real polynomial's real starts real, and the
+  // cluster may hold a pair.
+  const Complex turn = std::polar(1.0L, 0.1L);
+  long at = 0, filled = 0;
+  while (filled < k && at < d) {
+    long next = at + 1;
+    for (long j = at + 2; j <= d; ++j)
+      if ((logs[j] - logs[at]) * (next - at) >= (logs[next] - logs[at]) * (j - at)) next = j;
+    const long span = next - at;
+    const long double modulus = std::exp2((logs[at] - logs[next]) / span);
+    for (long t = 0; t < span && filled < k; ++t, ++filled)
+      v[filled] = span == 1 ? -h[at] / h[next] * turn
+                            : std::polar(modulus, 0.4L + 6.283185307179586477L * t / span);
+    at = next;
+  }
+  if (filled < k) return false;
   for (int iteration = 0; iteration < 200; ++iteration) {
     long double largest = 0;
     for (long j = 0; j < k; ++j) {
-      Complex value = h[k], slope = 0;
-      for (long t = k - 1; t >= 0; --t) {
+      Complex value = h[d], slope = 0;
+      for (long t = d - 1; t >= 0; --t) {
         slope = slope * v[j] + value;
         value = value * v[j] + h[t];
       }
@@ -192,6 +216,7 @@ bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long 
       Complex sum = 0;
       for (long t = 0; t < k; ++t)
         if (t != j) sum += 1.0L / (v[j] - v[t]);
+      for (long t = 0; t < d - k; ++t) sum += 1.0L / (v[j] - far[t]);
       const Complex step = ratio / (1.0L - ratio * sum);
       if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) return false;
       v[j] -= step;
@@ -207,11 +232,11 @@ bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long 
 
 // Starts inside clusters. Where the starts (the matrix's eigenvalues) of k roots form a
 // cluster, long double has not told those roots apart and the refinement would spend many
-// steps at a high precision sorting them out. There the starts become the roots of the Taylor
-// expansion of g about the cluster's centre cut after degree k: its k smallest roots are the
-// cluster's, the others far away, so the cut moves them by about the ratio of the cluster's
-// size to that distance. They are found in long double on the expansion scaled to the
-// cluster's size, and each old start takes the nearest new one, which keeps the order.
+// steps at a high precision sorting them out. There the starts become the k roots near 0 of the
+// Taylor expansion of g about the cluster's centre, scaled to the cluster's size and rounded to
+// long double (the expansion is computed at the working precision, which keeps the bits that
+// the cancellation inside the cluster leaves), the other roots held at their starts. Each old
+// start takes the nearest new one, which keeps the order.
 void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
   const long d = fmpz_poly_degree(g);
   using Complex = std::complex<long double>;
@@ -226,8 +251,14 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     while (group[k] != k) k = group[k] = group[group[k]];
     return k;
   };
-  const auto close = [](Complex a, Complex b) {
-    return std::abs(a - b) <= std::ldexp(std::max(std::abs(a), std::abs(b)), -kClusterBits);
+  // The matrix's eigenvalues are only good to about 2^-64 of the largest: far below it,
+  // starts lie in one cluster about 0 whatever their own sizes.
+  long double largest = 0;
+  for (long k = 0; k < d; ++k) largest = std::max(largest, std::abs(y[k]));
+  const long double floor = std::ldexp(largest, -kFloorBits);
+  const auto close = [&](Complex a, Complex b) {
+    const long double size = std::max(std::abs(a), std::abs(b));
+    return size <= floor || std::abs(a - b) <= std::ldexp(size, -kClusterBits);
   };
   for (long i = 0; i < d; ++i)
     for (long j = i + 1; j < d; ++j)
@@ -249,7 +280,9 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     long k = 0;
     for (long i = 0; i < d; ++i)
       if (top(static_cast<int>(i)) == leader) members[k++] = i;
-    if (k < 2 || zoomCount == static_cast<long>(zooms.size())) continue;
+    // A cluster of all the roots gains nothing from the shift: the matrix's own eigenvalues do
+    // as well there.
+    if (k < 2 || k == d || zoomCount == static_cast<long>(zooms.size())) continue;
     // The cut is good for a cluster well inside its gap to the other roots.
     Complex mean = 0;
     for (long i = 0; i < k; ++i) mean += y[members[i]];
@@ -265,9 +298,17 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     if (!(gap >= 8 * size)) continue;
     Zoom& z = zooms[static_cast<std::size_t>(zoomCount)];
     z.k = k;
-    for (long i = 0; i < k; ++i) acb_add(z.centre.v, z.centre.v, starts + members[i], prec);
-    acb_div_ui(z.centre.v, z.centre.v, static_cast<ulong>(k), prec);
-    acb_get_mid(z.centre.v, z.centre.v);
+    // The mean of the starts, or 0 for a cluster below the floor whose starts are not close
+    // to each other (its roots' sizes may differ by any factor).
+    bool spread = false;
+    for (long i = 0; i < k; ++i)
+      spread = spread || std::abs(y[members[i]] - mean) > std::ldexp(std::abs(mean), -kClusterBits);
+    acb_zero(z.centre.v);
+    if (!spread) {
+      for (long i = 0; i < k; ++i) acb_add(z.centre.v, z.centre.v, starts + members[i], prec);
+      acb_div_ui(z.centre.v, z.centre.v, static_cast<ulong>(k), prec);
+      acb_get_mid(z.centre.v, z.centre.v);
+    }
     z.approximate = Complex(nearestReal(arb_midref(acb_realref(z.centre.v))),
                             nearestReal(arb_midref(acb_imagref(z.centre.v))));
     const Zoom* mirror = nullptr;
@@ -295,14 +336,23 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       z.e = (low - high) / k;
       std::array<Complex, kMaxRoots + 1> h{};
       bool finite = true;
-      for (long j = 0; j <= k && finite; ++j) {
+      for (long j = 0; j <= d && finite; ++j) {
         Acb t;
         acb_mul_2exp_si(t.v, q.v->coeffs + j, z.e * j);
         h[j] = Complex(nearestReal(arb_midref(acb_realref(t.v))),
                        nearestReal(arb_midref(acb_imagref(t.v))));
         finite = std::isfinite(h[j].real()) && std::isfinite(h[j].imag());
       }
-      if (!finite || !aberth(h, k, z.v)) continue;
+      // The other starts in the cluster's frame.
+      std::array<Complex, kMaxRoots> far{};
+      long others = 0;
+      for (long i = 0; i < d && finite; ++i)
+        if (top(static_cast<int>(i)) != leader) {
+          far[others] = std::ldexp(1.0L, static_cast<int>(-z.e)) * (y[i] - z.approximate);
+          finite = std::isfinite(far[others].real()) && std::isfinite(far[others].imag());
+          ++others;
+        }
+      if (!finite || !aberth(h, d, k, far, z.v)) continue;
     }
     ++zoomCount;
     // Each old start takes the nearest new one.
@@ -335,13 +385,18 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
 // Balls for all roots of g from approximations of them, isolated, real ones with an exact zero
 // imaginary part: Durand-Kerner steps from close starts reach the working precision in a few
 // steps (the convergence is quadratic). False when the roots were not isolated at this
-// precision within maxSteps steps.
-bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, acb_ptr out) {
+// precision within maxSteps steps. Isolated balls that stop gaining bits before they fix every
+// part (a pair close to the real axis, whose imaginary part is tiny beside its size) end the
+// steps early: `wanted` is then the precision that would fix them, and `out` the iterates.
+bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, acb_ptr out,
+            long& wanted) {
   const long d = fmpz_poly_degree(g);
+  wanted = 0;
   AcbPoly p;
   acb_poly_set_fmpz_poly(p.v, g, prec);
   _acb_vec_set(out, initial, d);
   bool isolated = false;
+  long lastWorst = -1;
   for (int step = 0; step < maxSteps && !isolated; ++step) {
     _acb_poly_refine_roots_durand_kerner(out, p.v->coeffs, d + 1, prec);
     // Validation costs about as much as a step: every step while the starts are fresh, then
@@ -354,16 +409,18 @@ bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, ac
     // keep far fewer bits than the precision), and past the first steps' rough balls. A part
     // whose ball holds 0 is left to the checks after (a real root, an exact axis).
     const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
-    const auto sharpPart = [&](const arb_t x) {
-      return arb_contains_zero(x) || arb_rel_accuracy_bits(x) >= needed;
-    };
-    bool sharp = true;
-    for (long k = 0; k < d && sharp; ++k)
-      sharp = sharpPart(acb_realref(trial.v + k)) && sharpPart(acb_imagref(trial.v + k));
-    if (sharp) {
+    long worst = needed;
+    for (long k = 0; k < d; ++k)
+      for (const arb_srcptr x : {acb_realref(trial.v + k), acb_imagref(trial.v + k)})
+        if (!arb_contains_zero(x)) worst = std::min(worst, arb_rel_accuracy_bits(x));
+    if (worst >= needed) {
       _acb_vec_set(out, trial.v, d);
       isolated = true;
+    } else if (lastWorst >= 0 && worst <= lastWorst && needed == kNeededBits + 8) {
+      wanted = prec + (needed - worst) + 64;
+      return false;
     }
+    lastWorst = worst;
   }
   if (!isolated) return false;
   if (!_acb_poly_validate_real_roots(out, p.v->coeffs, d + 1, prec)) return false;
@@ -425,7 +482,14 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
     load(fromMatrix);
     matrixLoaded = true;
     prec = startPrecision(g, initial.v);
-    zoomClusters(g, initial.v, prec);
+    // The zoomed starts tell a cluster's centre and size better than the matrix's: a second
+    // zoom about the better centre, and another where they ask for more precision.
+    for (int round = 0; round < 3; ++round) {
+      zoomClusters(g, initial.v, prec);
+      const long again = startPrecision(g, initial.v);
+      if (again <= prec && round > 0) break;
+      prec = std::max(prec, again);
+    }
     return true;
   };
   // Equal values from the finder for roots of a square-free g: a cluster the finder saw as one
@@ -444,15 +508,24 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
     searchFirst = true;
 
   bool done = false;
+  int raises = 0;
   for (; prec <= kLastPrecision && !done; prec *= 2) {
     // Close starts converge in a few steps where the precision suffices: the root finder's get
     // a short first try while the matrix's eigenvalues are still there to fall back on; those
     // get one full try at the precision their conditioning asks for, then Arb's own search, whose
     // balls start any further round. Without any starts that search comes first.
-    const int steps = !matrixTried && approximations && closeStarts ? 16 : 64;
+    const int steps = !matrixTried && approximations && closeStarts ? 8 : 64;
     bool search = searchFirst;
     searchFirst = false;
-    if (!search && !refine(g, initial.v, prec, steps, balls.v)) {
+    long wanted = 0;
+    if (!search && !refine(g, initial.v, prec, steps, balls.v, wanted)) {
+      if (wanted > prec && wanted <= kLastPrecision && raises < 3) {
+        // The same iterates at the precision their sharpness asks for.
+        ++raises;
+        for (long k = 0; k < d; ++k) acb_get_mid(initial.v + k, balls.v + k);
+        prec = (wanted + 63) / 64 * 64 / 2;  // doubled by the loop
+        continue;
+      }
       long matrixPrec = 0;
       if (!matrixTried && loadMatrixStarts(matrixPrec)) {
         prec = matrixPrec / 2;  // doubled by the loop
@@ -492,6 +565,11 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
           !accurate(acb_realref(z)))
         done = false;
     }
+    // Isolated but not fixed to the last bit (a tiny real root whose ball still held 0 when the
+    // steps stopped): the next round goes on from these balls.
+    if (!done)
+      for (long k = 0; k < d; ++k)
+        if (acb_is_finite(balls.v + k)) acb_get_mid(initial.v + k, balls.v + k);
     if (done) {
       int count = 0;
       for (long k = 0; k < d; ++k) {

@@ -560,6 +560,8 @@ std::vector<Case> cases() {
   return {
       {"diag(0.001, 0.002, 0.003)", rowsOf(3, {0.001L, 0, 0, 0, 0.002L, 0, 0, 0, 0.003L})},
       {"1/(i+j-1) order 6", generated(6, [](int i, int j) { return 1.0L / (i + j - 1); })},
+      {"1/(i+j-1) order 14: eigenvalues 1.8 down to 1e-19",
+       generated(14, [](int i, int j) { return 1.0L / (i + j - 1); })},
       {"[[1, 1e-4], [1e-4, 1]]", rowsOf(2, {1, 1e-4L, 1e-4L, 1})},
       {"[[1, 1e-5], [1e-5, 1]]", rowsOf(2, {1, 1e-5L, 1e-5L, 1})},
       {"[[1, 1e-6], [1e-6, 1]]", rowsOf(2, {1, 1e-6L, 1e-6L, 1})},
@@ -628,6 +630,15 @@ std::vector<Case> cases() {
                                          {0.25L, 1.5L, 2},
                                          {-1, 0, 4}}),
                       52, 50)},
+      {"J_2(0.3) + J_2(-0.7) + J_3(0) + J_2(1e-3) + J_2(0.1, 0.2i), similarity rounded: pairs "
+       "and clusters beside the real axis and about 0",
+       roundedSimilar(blockDiagonal(15, {{0.3L, 0, 2},
+                                         {-0.7L, 0, 2},
+                                         {0, 0, 3},
+                                         {1e-3L, 0, 2},
+                                         {0.1L, 0.2L, 2},
+                                         {2.5L, 0, 2}}),
+                      53, 45)},
       {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
        similar(generated(20,
                          [](int i, int j) {
