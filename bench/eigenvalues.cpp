@@ -263,30 +263,12 @@ void complexChains(benchmark::State& state) {
 void randomStructures(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   std::mt19937 g(2027);
-  std::vector<Matrix> ms;
-  while (ms.size() < 64) {
-    std::vector<jordan_test::Block> blocks;
-    const int target = 16 + static_cast<int>(g() % 5);
-    int n = 0;
-    while (n < target) {
-      const int size = 1 + static_cast<int>(g() % 3);
-      jordan_test::Block b;
-      if (g() % 3 == 0 && n + 2 * size <= target) {
-        b = {static_cast<Real>(static_cast<int>(g() % 5) - 2), static_cast<Real>(1 + g() % 3),
-             size};
-        n += 2 * size;
-      } else {
-        b = {static_cast<Real>(static_cast<int>(g() % 7) - 3), 0, n + size <= target ? size : 1};
-        n += b.size;
-      }
-      blocks.push_back(b);
-    }
-    Matrix m = jordan_test::similarTo(jordan_test::jordanMatrix(blocks), g);
-    if (kind >= 1)
+  std::vector<Matrix> ms = jordan_test::randomStructures(g, 64, [](std::mt19937&) { return 0; });
+  for (Matrix& m : ms) {
+    if (kind == 1)
       for (int i = 1; i <= m.rows; ++i)
         for (int j = 1; j <= m.rows; ++j) m.cell(i, j) /= 10;
-    if (kind == 2) m.cell(1, 1) += 1e-9L;
-    ms.push_back(m);
+    if (kind == 2) jordan_test::inTenthsNearlyDefective(m);
   }
   formAndBasis(state, ms, true);
 }

@@ -13,17 +13,21 @@
 // - the slowest we could construct at order 20: one Jordan block for -1 and one for 5000, a
 //   derogatory matrix with chains of several lengths, eigenvalues clustered within 2e-5, the
 //   tridiagonal (-1, 2, -1), ten complex pairs, one complex pair ten times, and 5000 I of
-//   order 16, whose (x - 5000)^16 the root finder gives up on.
+//   order 16, whose (x - 5000)^16 the root finder gives up on;
+// - random Jordan structures of order 16..20 in tenths with 1e-9 added to a cell (nearly
+//   defective), and with eigenvalues that are no binary fractions (split into clusters).
 // Each benchmark cycles through its matrices. Counters: `result`, the share of runs that
 // showed the result; `notice`, the share that showed a notice or an error box in its place (no
 // inverse, no real eigenvalue, no Jordan form, no basis, out of range); `incomplete`, the share
-// whose screen said that not all eigenvalues were found. Where the Jordan screen refuses every
-// matrix of a kind, its basis benchmark is skipped: F10 then reaches the menu, not a basis.
+// whose screen said that not all eigenvalues were found; `slowest_us`, the slowest run. Where the
+// Jordan screen refuses every matrix of a kind, its basis benchmark is skipped: F10 then reaches
+// the menu, not a basis.
 #include "shell/program.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -248,6 +252,21 @@ const std::vector<Kind>& kinds() {
       {"5000I16", scaledIdentity},
       {"repcomplex20", repeatedComplex},
       {"defective5000_20", jordan5000},
+      {"nearlydefective20",
+       [] {
+         std::mt19937 g(71);
+         std::vector<Matrix> ms =
+             jordan_test::randomStructures(g, 16, [](std::mt19937&) { return Real(0); });
+         for (Matrix& m : ms) jordan_test::inTenthsNearlyDefective(m);
+         return ms;
+       }},
+      {"splitblocks20",
+       [] {
+         std::mt19937 g(72);
+         return jordan_test::randomStructures(g, 16, [](std::mt19937& r) {
+           return static_cast<Real>(static_cast<int>(r() % 1000)) * 1e-6L;
+         });
+       }},
   };
   return k;
 }
@@ -280,6 +299,7 @@ void operation(benchmark::State& state, int op, const Kind* kind) {
   const std::string keys = keysOf(op);
   std::size_t k = 0;
   int shown = 0, notices = 0, incomplete = 0, runs = 0;
+  double slowest = 0;
   for (auto _ : state) {
     TimingBackend backend(keys, op);
     platform::installBackend(&backend);
@@ -296,7 +316,9 @@ void operation(benchmark::State& state, int op, const Kind* kind) {
       state.SkipWithError("the operation's screen was not reached (no Jordan form to start from)");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(backend.elapsed).count());
+    const double seconds = std::chrono::duration<double>(backend.elapsed).count();
+    state.SetIterationTime(seconds);
+    slowest = std::max(slowest, seconds);
     shown += f.shown && !f.notice ? 1 : 0;
     notices += f.notice ? 1 : 0;
     incomplete += f.incomplete ? 1 : 0;
@@ -306,6 +328,7 @@ void operation(benchmark::State& state, int op, const Kind* kind) {
   state.counters["result"] = static_cast<double>(shown) / runs;
   state.counters["notice"] = static_cast<double>(notices) / runs;
   state.counters["incomplete"] = static_cast<double>(incomplete) / runs;
+  state.counters["slowest_us"] = slowest * 1e6;
 }
 
 // A fixed count: each run also pays for opening the menu (and, for the basis, the Jordan

@@ -250,13 +250,15 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
       continue;
     }
     // Start from the finder's roots when g is the whole square-free polynomial; otherwise from
-    // the finder's roots of g alone (simple, so the finder does well).
+    // the finder's roots of g alone (simple, so the finder does well), unless the finder gave up
+    // on the whole polynomial: its roots are then clustered, where it would give up on g too
+    // after as long a search, and the matrix's eigenvalues do better.
     const bool whole = s->factorCount == 1 && s->factors[k].multiplicity == 1;
     equation::RootList own;
     const equation::RootList* start = nullptr;
     if (whole && found.solved && found.count == n) {
       start = &found;
-    } else if (!whole) {
+    } else if (!whole && found.solved) {
       const equation::Polynomial q = eigenvaluePolynomial(g, s->e);
       if (q.degree > 0) {
         own = solve(q);

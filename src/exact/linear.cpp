@@ -4,6 +4,10 @@
 // structure leaves undecided. Jordan chains take their tops from the solver's basis of
 // ker A^s: in the order the basis builder has always searched it, and greedily where that
 // search finds no basis.
+#include <flint/fmpq_mat.h>
+#include <flint/nmod_mat.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -62,6 +66,7 @@ void shiftedIntegers(const ExactMatrix& m, const fmpq_t lambda, fmpz_mat_t out, 
 }
 
 // The reduced row echelon form r / den of an n x n integer matrix and its pivot columns.
+constexpr long kLongCellBits = 64;
 struct Echelon {
   FmpzMat r;
   Fmpz den;
@@ -71,13 +76,77 @@ struct Echelon {
   explicit Echelon(int n) : r(n, n) {}
 
   void of(const fmpz_mat_t a, int n) {
-    rank = static_cast<int>(fmpz_mat_rref_mul(r.v, den.v, a));
+    const bool longCells = std::labs(fmpz_mat_max_bits(a)) > kLongCellBits;
+    rank = longCells && bySolving(a, n) ? rank : static_cast<int>(fmpz_mat_rref_mul(r.v, den.v, a));
     isPivot.fill(false);
     for (int i = 0, j = 0; i < rank; ++i) {
       while (j < n && fmpz_is_zero(fmpz_mat_entry(r.v, i, j))) ++j;
       pivot[i] = j;
       if (j < n) isPivot[j] = true;
     }
+  }
+
+  // The same form from the rank profile modulo a prime and a p-adic solve for the free
+  // columns, checked over Q: faster than the fraction-free elimination when the cells are long
+  // (its work grows with the cells' size times the order). False when the prime's profile is
+  // not the rational one (then nothing is set).
+  bool bySolving(const fmpz_mat_t a, int n) {
+    nmod_mat_t modular;
+    const mp_limb_t prime = n_nextprime(UWORD(1) << 62, 1);
+    nmod_mat_init(modular, n, n, prime);
+    fmpz_mat_get_nmod_mat(modular, a);
+    std::array<slong, 2 * kMaxOrder> columns{};
+    std::array<slong, kMaxOrder> rows{};
+    const int r0 = static_cast<int>(_nmod_mat_rref(modular, columns.data(), rows.data()));
+    nmod_mat_clear(modular);
+    const int free = n - r0;
+    if (r0 == 0 || free == 0) return false;
+    // The pivot rows and columns, and the free columns, of the prime's profile.
+    FmpzMat square(r0, r0), right(r0, free);
+    for (int i = 0; i < r0; ++i) {
+      for (int j = 0; j < r0; ++j)
+        fmpz_set(fmpz_mat_entry(square.v, i, j), fmpz_mat_entry(a, rows[i], columns[j]));
+      for (int t = 0; t < free; ++t)
+        fmpz_set(fmpz_mat_entry(right.v, i, t), fmpz_mat_entry(a, rows[i], columns[r0 + t]));
+    }
+    FmpqMat x(r0, free);
+    if (!fmpq_mat_solve_fmpz_mat_dixon(x.v, square.v, right.v)) return false;
+    // Over Q: no pivot after a free column enters it (the pivots are the first independent
+    // columns), and every other row holds too (the rank is not higher).
+    for (int i = 0; i < r0; ++i)
+      for (int t = 0; t < free; ++t)
+        if (columns[i] > columns[r0 + t] && !fmpq_is_zero(fmpq_mat_entry(x.v, i, t))) return false;
+    FmpzMat scaled(r0, free);
+    Fmpz common;
+    fmpq_mat_get_fmpz_mat_matwise(scaled.v, common.v, x.v);
+    std::array<bool, kMaxOrder> chosen{};
+    for (int i = 0; i < r0; ++i) chosen[rows[i]] = true;
+    Fmpz left, sum;
+    for (int i = 0; i < n; ++i) {
+      if (chosen[i]) continue;
+      for (int t = 0; t < free; ++t) {
+        fmpz_mul(left.v, fmpz_mat_entry(a, i, columns[r0 + t]), common.v);
+        fmpz_zero(sum.v);
+        for (int j = 0; j < r0; ++j)
+          fmpz_addmul(sum.v, fmpz_mat_entry(a, i, columns[j]), fmpz_mat_entry(scaled.v, j, t));
+        if (!fmpz_equal(left.v, sum.v)) return false;
+      }
+    }
+    // Pivot rows in column order: common on the pivot, common x at the free columns.
+    std::array<int, kMaxOrder> order{};
+    for (int i = 0; i < r0; ++i) order[i] = i;
+    std::sort(order.begin(), order.begin() + r0,
+              [&](int p, int q) { return columns[p] < columns[q]; });
+    fmpz_mat_zero(r.v);
+    for (int k = 0; k < r0; ++k) {
+      const int i = order[k];
+      fmpz_set(fmpz_mat_entry(r.v, k, columns[i]), common.v);
+      for (int t = 0; t < free; ++t)
+        fmpz_set(fmpz_mat_entry(r.v, k, columns[r0 + t]), fmpz_mat_entry(scaled.v, i, t));
+    }
+    fmpz_set(den.v, common.v);
+    rank = r0;
+    return true;
   }
 
   // den times the solver's null vector of free column t: den at t, -r[i][t] at pivot i.

@@ -199,21 +199,29 @@ void toFmpq(const mpq_class& q, fmpq_t out) {
   fmpq_set_mpq(out, q.get_mpq_t());
 }
 
+// Also with every cell times a long fraction: the integer matrices then have cells of more than
+// 64 bits, whose echelon form is found by solving for the free columns (a different method
+// that must give the same vectors); the null space itself is the same.
 TEST(ExactLinear, EigenspaceIsTheSolverFormNullSpace) {
-  for (const Case& c : structureCases()) {
-    const QMat m = buildMatrix(c, 23);
-    ExactMatrix em;
-    toExact(m, em);
-    for (const RationalRoot& r : rationalRoots(c)) {
-      Fmpq lambda;
-      toFmpq(r.lambda, lambda.v);
-      FmpqMat basis(3, 3);  // reshaped to dimension x n
-      const int dim = exact::internal::rationalEigenspace(em, lambda.v, basis.v);
-      EXPECT_EQ(dim, static_cast<int>(r.sizes.size())) << c.name << " lambda=" << r.lambda;
-      EXPECT_EQ(fromFmpqMat(basis.v), solverNullSpace(shifted(m, r.lambda)))
-          << c.name << " lambda=" << r.lambda;
+  const mpq_class longScale("1180591620717411303427/3486784401");  // (2^70 + 3) / 3^20
+  for (const mpq_class& scale : {mpq_class(1), longScale})
+    for (const Case& c : structureCases()) {
+      QMat m = buildMatrix(c, 23);
+      for (auto& row : m)
+        for (mpq_class& x : row) x *= scale;
+      ExactMatrix em;
+      toExact(m, em);
+      for (const RationalRoot& r : rationalRoots(c)) {
+        Fmpq lambda;
+        toFmpq(r.lambda * scale, lambda.v);
+        FmpqMat basis(3, 3);  // reshaped to dimension x n
+        const int dim = exact::internal::rationalEigenspace(em, lambda.v, basis.v);
+        EXPECT_EQ(dim, static_cast<int>(r.sizes.size()))
+            << c.name << " lambda=" << r.lambda << " scale " << scale;
+        EXPECT_EQ(fromFmpqMat(basis.v), solverNullSpace(shifted(m, r.lambda * scale)))
+            << c.name << " lambda=" << r.lambda << " scale " << scale;
+      }
     }
-  }
 }
 
 // Where the program's numeric solver is right (small integer cells, well-conditioned), the

@@ -129,6 +129,43 @@ inline Matrix similarTo(const Matrix& j, std::mt19937& gen, Real bound = 6) {
   return m;
 }
 
+// Random Jordan structures of order 16..20 (real blocks of -3..3 and pairs of Gaussian
+// integers, sizes 1..3, `shift(g)` added to every block's eigenvalue) under unimodular
+// similarities: `count` matrices.
+template <class Shift>
+std::vector<Matrix> randomStructures(std::mt19937& g, std::size_t count, Shift shift) {
+  std::vector<Matrix> out;
+  while (out.size() < count) {
+    std::vector<Block> blocks;
+    const int target = 16 + static_cast<int>(g() % 5);
+    int n = 0;
+    while (n < target) {
+      const int size = 1 + static_cast<int>(g() % 3);
+      Block b;
+      if (g() % 3 == 0 && n + 2 * size <= target) {
+        b = {static_cast<Real>(static_cast<int>(g() % 5) - 2), static_cast<Real>(1 + g() % 3),
+             size};
+        n += 2 * size;
+      } else {
+        b = {static_cast<Real>(static_cast<int>(g() % 7) - 3), 0, n + size <= target ? size : 1};
+        n += b.size;
+      }
+      b.re += shift(g);
+      blocks.push_back(b);
+    }
+    out.push_back(similarTo(jordanMatrix(blocks), g));
+  }
+  return out;
+}
+
+// Cells divided by 10 and 1e-9 added to the first: nearly defective, the blocks it reaches split
+// into clusters of roots.
+inline void inTenthsNearlyDefective(Matrix& m) {
+  for (int i = 1; i <= m.rows; ++i)
+    for (int j = 1; j <= m.rows; ++j) m.cell(i, j) /= 10;
+  m.cell(1, 1) += 1e-9L;
+}
+
 // Largest |M Q - Q J| with Q the transpose of the basis (its vectors as columns).
 inline Real residual(const Matrix& m, const Matrix& basis, const Matrix& j) {
   Matrix q = basis, left, right;
