@@ -6,6 +6,7 @@
 #include "matrix/algorithms.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -25,8 +26,17 @@ bool isSquare(const Matrix& m) {
   return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
 }
 
+// Byte copies, 16 bytes per cell: through the x87 stack each cell would cost two 80-bit loads
+// and two 80-bit stores.
 void swapRows(Cells& c, int p, int r, int fromCol, int toCol) {
-  for (int j = fromCol; j <= toCol; ++j) std::swap(at(c, p, j), at(c, r, j));
+  unsigned char* a = reinterpret_cast<unsigned char*>(&at(c, p, fromCol));
+  unsigned char* b = reinterpret_cast<unsigned char*>(&at(c, r, fromCol));
+  for (int j = fromCol; j <= toCol; ++j, a += sizeof(Real), b += sizeof(Real)) {
+    unsigned char t[sizeof(Real)];
+    std::memcpy(t, a, sizeof t);
+    std::memcpy(a, b, sizeof t);
+    std::memcpy(b, t, sizeof t);
+  }
 }
 
 // Rows whose cells all lie within zeroRowTolerance of 0; a NaN cell makes a row non-zero.
@@ -122,6 +132,105 @@ void productRows(const Cells& a, const Cells& b, int i, bool two, int inner, int
   }
 }
 
+// The pivot row of column col for rows r..rows, searched from the bottom up, and the number of
+// zero cells there. Largest: the topmost of the largest |cell|; First: the topmost non-zero
+// cell.
+int pivotRowPlain(const Cells& c, int r, int rows, int col, PivotRule rule, int& zeros) {
+  int p = r;
+  zeros = 0;
+  for (int i = rows; i >= r; --i) {
+    const Real x = at(c, i, col);
+    if (x == 0) {
+      ++zeros;
+    } else if (rule == PivotRule::First || std::fabs(at(c, p, col)) < std::fabs(x)) {
+      p = i;
+    }
+  }
+  return p;
+}
+
+// The same search on the bits of the cells. For the encodings arithmetic produces (zeros,
+// subnormals, normals, infinities) |x| < |y| exactly when (exponent, significand) of x is
+// below that of y, so the search takes no 80-bit loads and selects instead of branching:
+// which cell is larger changes from matrix to matrix and was mispredicted often. A NaN, or an
+// encoding the x87 does not produce, sends the column to the comparisons of pivotRowPlain.
+int pivotRow(const Cells& c, int r, int rows, int col, PivotRule rule, int& zeros) {
+  constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  const auto bits = [&](int i, std::uint64_t& significand, unsigned& exponent) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&at(c, i, col));
+    std::uint16_t top;
+    std::memcpy(&significand, b, 8);
+    std::memcpy(&top, b + 8, 2);
+    exponent = top & 0x7fffu;
+  };
+  std::uint64_t bestSig;
+  unsigned bestExp;
+  bits(r, bestSig, bestExp);
+  int p = r, zeroCount = 0;
+  bool plain = false;
+  for (int i = rows; i >= r; --i) {
+    std::uint64_t sig;
+    unsigned e;
+    bits(i, sig, e);
+    const bool integerBit = (sig & kIntegerBit) != 0;
+    plain |= integerBit != (e != 0) || (e == 0x7fffu && sig != kIntegerBit);
+    const bool zero = (sig | e) == 0;
+    const bool larger = (e > bestExp) | ((e == bestExp) & (sig > bestSig));
+    const bool take = rule == PivotRule::First ? !zero : larger;
+    zeroCount += zero;
+    p = take ? i : p;
+    bestSig = take ? sig : bestSig;
+    bestExp = take ? e : bestExp;
+  }
+  if (plain) return pivotRowPlain(c, r, rows, col, rule, zeros);
+  zeros = zeroCount;
+  return p;
+}
+
+// Rows i and i + 1 (two) or row i alone minus f0 and f1 times pivot row r, columns from..to,
+// each result snapped. Two rows a pass load each pivot-row cell once for both. With
+// snapBefore, the cells of rows i and i + 1 are snapped first: the initial snap of those cells
+// fused with the first update, one load and one store for both.
+template <bool snapBefore>
+void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to,
+                      Real s) {
+  const Real* pr = &at(c, r, 1);
+  Real* a = &at(c, i, 1);
+  if (two) {
+    Real* b = &at(c, i + 1, 1);
+    for (int j = from - 1; j < to; ++j) {
+      const Real v = pr[j];
+      Real x0 = a[j], x1 = b[j];
+      if constexpr (snapBefore) {
+        x0 = screen::snapped(x0, s);
+        x1 = screen::snapped(x1, s);
+      }
+      a[j] = screen::snapped(x0 - f0 * v, s);
+      b[j] = screen::snapped(x1 - f1 * v, s);
+    }
+    return;
+  }
+  for (int j = from - 1; j < to; ++j) {
+    Real x0 = a[j];
+    if constexpr (snapBefore) x0 = screen::snapped(x0, s);
+    a[j] = screen::snapped(x0 - f0 * pr[j], s);
+  }
+}
+
+// The row updates below pivot q = cell(r, col), two rows at a time. Cells of column col left
+// of it are zero. With snapBefore, cells right of column col in the rows below r are not yet
+// snapped; those of column col are.
+template <bool snapBefore>
+void eliminateBelow(Cells& c, int r, int rows, int col, int cols, Real q, Real s) {
+  for (int i = r + 1; i <= rows; i += 2) {
+    const bool two = i + 1 <= rows;
+    const Real f0 = at(c, i, col) / q;
+    const Real f1 = two ? at(c, i + 1, col) / q : 0;
+    subtractPivotRow<false>(c, r, i, two, f0, f1, col, snapBefore ? col : cols, s);
+    if (snapBefore) subtractPivotRow<true>(c, r, i, two, f0, f1, col + 1, cols, s);
+  }
+}
+
 }  // namespace
 
 void internal::copyRows(const Cells& from, Cells& to, int rows) {
@@ -130,31 +239,33 @@ void internal::copyRows(const Cells& from, Cells& to, int rows) {
 
 void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
   const Real s = screen::config().snapTolerance;
-  for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) screen::snapToInteger(at(c, i, j), s);
+  // Every cell is snapped before it takes part. Column 1 is snapped for the first pivot search;
+  // the rest of the cells are snapped together with the first row updates when column 1 has
+  // some (the rows below its pivot are then loaded and stored once for both), else on their own.
+  for (int i = 1; i <= rows && cols >= 1; ++i) screen::snapToInteger(at(c, i, 1), s);
+  bool snappedAll = false;
 
   int r = 1;
   for (int col = 1; r <= rows && col <= cols; ++col) {
-    int p = r, zeros = 0;
-    for (int i = rows; i >= r; --i) {
-      const Real x = at(c, i, col);
-      if (x == 0) {
-        ++zeros;
-      } else if (rule == PivotRule::First || std::fabs(at(c, p, col)) < std::fabs(x)) {
-        p = i;
-      }
-    }
+    int zeros = 0;
+    const int p = pivotRow(c, r, rows, col, rule, zeros);
     // Cells left of col are zero in both rows.
     if (p != r) swapRows(c, p, r, col, cols);
 
     const Real q = at(c, r, col);
     // q can only be 0 here when NaN cells took part in the pivot search.
-    if (zeros < rows - r && q != 0) {
-      for (int i = r + 1; i <= rows; ++i) {
-        const Real f = at(c, i, col) / q;
-        for (int j = col; j <= cols; ++j)
-          at(c, i, j) = screen::snapped(at(c, i, j) - f * at(c, r, j), s);
+    const bool eliminate = zeros < rows - r && q != 0;
+    if (snappedAll) {
+      if (eliminate) eliminateBelow<false>(c, r, rows, col, cols, q, s);
+    } else {
+      if (eliminate) {
+        for (int j = col + 1; j <= cols; ++j) screen::snapToInteger(at(c, r, j), s);
+        eliminateBelow<true>(c, r, rows, col, cols, q, s);
+      } else {
+        for (int i = 1; i <= rows; ++i)
+          for (int j = col + 1; j <= cols; ++j) screen::snapToInteger(at(c, i, j), s);
       }
+      snappedAll = true;
     }
     if (zeros <= rows - r) ++r;
   }

@@ -210,8 +210,8 @@ Matrix randomMatrix(int rows, int cols, std::mt19937_64& gen) {
       }
       break;
     case 10:  // one cell not a number or infinite
-      m.cell(row(gen), col(gen)) = gen() & 1 ? std::numeric_limits<Real>::quiet_NaN()
-                                             : (gen() & 1 ? 1 : -1) * HUGE_VALL;
+      m.cell(row(gen), col(gen)) =
+          gen() & 1 ? std::numeric_limits<Real>::quiet_NaN() : (gen() & 1 ? 1 : -1) * HUGE_VALL;
       break;
     default:
       break;
