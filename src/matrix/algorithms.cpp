@@ -187,47 +187,86 @@ int pivotRow(const Cells& c, int r, int rows, int col, PivotRule rule, int& zero
   return p;
 }
 
-// Rows i and i + 1 (two) or row i alone minus f0 and f1 times pivot row r, columns from..to,
-// each result snapped. Two rows a pass load each pivot-row cell once for both. With
-// snapBefore, the cells of rows i and i + 1 are snapped first: the initial snap of those cells
-// fused with the first update, one load and one store for both.
-template <bool snapBefore>
+// Which cells the snap may change, decided on their bits by integer operations: those run
+// beside the x87, whose additions, absolute value and comparison of the snap cost more than
+// the row update itself. may(x) is false only where screen::snapped(x, s) is x bit for bit:
+// the snap changes only a value that is not an integer and lies within s of one, and turns no
+// zero, infinity or NaN into another value. For 0 < s < 1/4: |x| below 1/2 may snap when its
+// exponent is at most that of s (then |x| < 2 s); an |x| from 1/2 to 2^63 when its fraction f,
+// in units of 2^-64, is non-zero and within ceil(s 2^64) of 0 or 2^64. Encodings the x87 does
+// not produce are left to the snap itself, and so is every non-zero cell under another s.
+struct SnapFilter {
+  unsigned lowExponent = 0x7fff;  // |x| < 1/2 may snap with its exponent at most this
+  std::uint64_t threshold = 0;    // ceil(s 2^64)
+
+  explicit SnapFilter(Real s) {
+    if (!(s > 0 && s < 0.25L)) return;
+    std::uint16_t top;
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&s) + 8, 2);
+    lowExponent = top & 0x7fffu;
+    threshold = static_cast<std::uint64_t>(std::ceil(std::ldexp(s, 64)));
+  }
+
+  // Selections, not branches: whether |x| is below 1/2 changes from cell to cell.
+  bool may(const Real& x) const {
+    std::uint64_t m;
+    std::uint16_t top;
+    std::memcpy(&m, &x, 8);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    const unsigned e = top & 0x7fffu;
+    const unsigned k = e - 16382u;  // bits of m above the binary point, when below 64
+    const bool unusual = (m >> 63) != (e != 0);
+    const bool low = (e <= lowExponent) & (m != 0);
+    const std::uint64_t f = m << (k & 63);
+    const bool high = (k < 64) & (f != 0) & (f + threshold < 2 * threshold);
+    return unusual | low | high;
+  }
+
+  void settle(Real& x, Real s) const {
+    if (may(x)) x = screen::snapped(x, s);
+  }
+};
+
+// Rows i and i + 1 (two) or row i alone minus f0 and f1 times pivot row r, columns from..to.
+// The cells of rows i and i + 1 are snapped as they are loaded (they hold the unsnapped results
+// of the previous update, or the matrix as given); the results are stored unsnapped. Two rows
+// a pass load each pivot-row cell once for both.
 void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to,
-                      Real s) {
+                      Real s, const SnapFilter& filter) {
   const Real* pr = &at(c, r, 1);
   Real* a = &at(c, i, 1);
   if (two) {
     Real* b = &at(c, i + 1, 1);
     for (int j = from - 1; j < to; ++j) {
-      const Real v = pr[j];
       Real x0 = a[j], x1 = b[j];
-      if constexpr (snapBefore) {
-        x0 = screen::snapped(x0, s);
-        x1 = screen::snapped(x1, s);
-      }
-      a[j] = screen::snapped(x0 - f0 * v, s);
-      b[j] = screen::snapped(x1 - f1 * v, s);
+      if (filter.may(a[j])) x0 = screen::snapped(x0, s);
+      if (filter.may(b[j])) x1 = screen::snapped(x1, s);
+      const Real v = pr[j];
+      a[j] = x0 - f0 * v;
+      b[j] = x1 - f1 * v;
     }
     return;
   }
   for (int j = from - 1; j < to; ++j) {
     Real x0 = a[j];
-    if constexpr (snapBefore) x0 = screen::snapped(x0, s);
-    a[j] = screen::snapped(x0 - f0 * pr[j], s);
+    if (filter.may(a[j])) x0 = screen::snapped(x0, s);
+    a[j] = x0 - f0 * pr[j];
   }
 }
 
-// The row updates below pivot q = cell(r, col), two rows at a time. Cells of column col left
-// of it are zero. With snapBefore, cells right of column col in the rows below r are not yet
-// snapped; those of column col are.
-template <bool snapBefore>
-void eliminateBelow(Cells& c, int r, int rows, int col, int cols, Real q, Real s) {
+// The row updates below pivot q = cell(r, col), two rows at a time. Column col is snapped in
+// rows r..rows and row r in columns col..cols; the rows below are snapped right of column col
+// as they are loaded. Their results in column col are snapped at once, those right of it when
+// they are loaded next.
+void eliminateBelow(Cells& c, int r, int rows, int col, int cols, Real q, Real s,
+                    const SnapFilter& filter) {
   for (int i = r + 1; i <= rows; i += 2) {
     const bool two = i + 1 <= rows;
     const Real f0 = at(c, i, col) / q;
     const Real f1 = two ? at(c, i + 1, col) / q : 0;
-    subtractPivotRow<false>(c, r, i, two, f0, f1, col, snapBefore ? col : cols, s);
-    if (snapBefore) subtractPivotRow<true>(c, r, i, two, f0, f1, col + 1, cols, s);
+    at(c, i, col) = screen::snapped(at(c, i, col) - f0 * q, s);
+    if (two) at(c, i + 1, col) = screen::snapped(at(c, i + 1, col) - f1 * q, s);
+    subtractPivotRow(c, r, i, two, f0, f1, col + 1, cols, s, filter);
   }
 }
 
@@ -239,34 +278,24 @@ void internal::copyRows(const Cells& from, Cells& to, int rows) {
 
 void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
   const Real s = screen::config().snapTolerance;
-  // Every cell is snapped before it takes part. Column 1 is snapped for the first pivot search;
-  // the rest of the cells are snapped together with the first row updates when column 1 has
-  // some (the rows below its pivot are then loaded and stored once for both), else on their own.
-  for (int i = 1; i <= rows && cols >= 1; ++i) screen::snapToInteger(at(c, i, 1), s);
-  bool snappedAll = false;
-
+  const SnapFilter filter(s);
+  // Every cell is snapped before it takes part, in the order of the plain formulation (a snap
+  // of every cell, then each update's results snapped), with the same values: the cells of
+  // rows r..rows, columns col..cols may still wait for their snap; those of column col are
+  // snapped for the pivot search, those of the pivot row before it is used or left.
   int r = 1;
   for (int col = 1; r <= rows && col <= cols; ++col) {
+    for (int i = r; i <= rows; ++i) filter.settle(at(c, i, col), s);
     int zeros = 0;
     const int p = pivotRow(c, r, rows, col, rule, zeros);
     // Cells left of col are zero in both rows.
     if (p != r) swapRows(c, p, r, col, cols);
 
     const Real q = at(c, r, col);
+    if (zeros <= rows - r)
+      for (int j = col + 1; j <= cols; ++j) filter.settle(at(c, r, j), s);
     // q can only be 0 here when NaN cells took part in the pivot search.
-    const bool eliminate = zeros < rows - r && q != 0;
-    if (snappedAll) {
-      if (eliminate) eliminateBelow<false>(c, r, rows, col, cols, q, s);
-    } else {
-      if (eliminate) {
-        for (int j = col + 1; j <= cols; ++j) screen::snapToInteger(at(c, r, j), s);
-        eliminateBelow<true>(c, r, rows, col, cols, q, s);
-      } else {
-        for (int i = 1; i <= rows; ++i)
-          for (int j = col + 1; j <= cols; ++j) screen::snapToInteger(at(c, i, j), s);
-      }
-      snappedAll = true;
-    }
+    if (zeros < rows - r && q != 0) eliminateBelow(c, r, rows, col, cols, q, s, filter);
     if (zeros <= rows - r) ++r;
   }
 }
