@@ -207,19 +207,20 @@ struct SnapFilter {
     threshold = static_cast<std::uint64_t>(std::ceil(std::ldexp(s, 64)));
   }
 
-  // Selections, not branches: whether |x| is below 1/2 changes from cell to cell.
+  // Integer flags combined into one test, not branches: whether |x| is below 1/2 changes from
+  // cell to cell.
   bool may(const Real& x) const {
     std::uint64_t m;
     std::uint16_t top;
     std::memcpy(&m, &x, 8);
     std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
-    const unsigned e = top & 0x7fffu;
-    const unsigned k = e - 16382u;  // bits of m above the binary point, when below 64
-    const bool unusual = (m >> 63) != (e != 0);
-    const bool low = (e <= lowExponent) & (m != 0);
-    const std::uint64_t f = m << (k & 63);
-    const bool high = (k < 64) & (f != 0) & (f + threshold < 2 * threshold);
-    return unusual | low | high;
+    const std::uint64_t e = top & 0x7fffu;
+    const std::uint64_t k = e - 16382;  // bits of m above the binary point, when below 64
+    const std::uint64_t f = m << (k & 63), n = f < -f ? f : -f;
+    // n - 1 wraps for an integer (f = 0).
+    const std::uint64_t high = (k < 64) & (n - 1 < threshold - 1);
+    const std::uint64_t low = (e <= lowExponent) & (m != 0);
+    return (low | high) != 0;
   }
 
   void settle(Real& x, Real s) const {
@@ -232,7 +233,7 @@ struct SnapFilter {
 // of the previous update, or the matrix as given); the results are stored unsnapped. Two rows
 // a pass load each pivot-row cell once for both.
 void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to,
-                      Real s, const SnapFilter& filter) {
+                      Real s, const SnapFilter filter) {
   const Real* pr = &at(c, r, 1);
   Real* a = &at(c, i, 1);
   if (two) {
