@@ -232,8 +232,8 @@ struct SnapFilter {
 // The cells of rows i and i + 1 are snapped as they are loaded (they hold the unsnapped results
 // of the previous update, or the matrix as given); the results are stored unsnapped. Two rows
 // a pass load each pivot-row cell once for both.
-void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to,
-                      Real s, const SnapFilter filter) {
+void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to, Real s,
+                      const SnapFilter filter) {
   const Real* pr = &at(c, r, 1);
   Real* a = &at(c, i, 1);
   if (two) {

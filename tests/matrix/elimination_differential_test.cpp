@@ -2,13 +2,15 @@
 // optimised from, bit for bit (every cell, signed zeros, flags, pivot choices), on random
 // matrices of every shape up to 20 x 21: small integers, decimals, fractions, exactly and nearly
 // dependent rows, zero rows and columns, cells within a hair of an integer, huge and tiny
-// scales, sparse ones with signed zeros, and a few with NaN or infinite cells; under the
-// default snap tolerance and under none, a coarse one and a wide one. The long run is
-// DISABLED_ and runs with --gtest_also_run_disabled_tests.
+// scales, sparse ones with signed zeros, and a few with a NaN, an infinity or an encoding the
+// x87 never produces (as a file can hold); under the default snap tolerance and under none, a
+// coarse one and a wide one. The long run is DISABLED_ and runs with
+// --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -209,10 +211,36 @@ Matrix randomMatrix(int rows, int cols, std::mt19937_64& gen) {
         for (int i = 1; i <= rows; ++i) m.cell(i, c) = std::ldexp(m.cell(i, c), e);
       }
       break;
-    case 10:  // one cell not a number or infinite
-      m.cell(row(gen), col(gen)) =
-          gen() & 1 ? std::numeric_limits<Real>::quiet_NaN() : (gen() & 1 ? 1 : -1) * HUGE_VALL;
+    case 10: {  // one cell not a number, infinite, or an encoding arithmetic never produces
+      Real x = gen() & 1 ? 1 : -1;
+      std::uint64_t significand = gen() | std::uint64_t{1} << 63;
+      std::uint16_t top = gen() & 0x8000u;
+      const unsigned what = gen() % 5;
+      switch (what) {
+        case 0:
+          x *= std::numeric_limits<Real>::quiet_NaN();
+          break;
+        case 1:
+          x *= HUGE_VALL;
+          break;
+        case 2:  // an unnormal: exponent above 0, integer bit clear
+          significand &= ~(std::uint64_t{1} << 63);
+          top |= static_cast<std::uint16_t>(1 + gen() % 0x7ffe);
+          break;
+        case 3:  // a pseudo-denormal: exponent 0, integer bit set
+          break;
+        default:  // a pseudo-infinity or pseudo-NaN
+          significand &= ~(std::uint64_t{1} << 63) & (gen() & 1 ? 0 : ~std::uint64_t{0});
+          top |= 0x7fffu;
+          break;
+      }
+      if (what >= 2) {
+        std::memcpy(&x, &significand, 8);
+        std::memcpy(reinterpret_cast<unsigned char*>(&x) + 8, &top, 2);
+      }
+      m.cell(row(gen), col(gen)) = x;
       break;
+    }
     default:
       break;
   }
