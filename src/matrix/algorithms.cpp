@@ -188,19 +188,20 @@ int pivotRow(const Cells& c, int r, int rows, int col, PivotRule rule, int& zero
 }
 
 // Which cells the snap may change, decided on their bits by integer operations: those run
-// beside the x87, whose additions, absolute value and comparison of the snap cost more than
-// the row update itself. may(x) is false only where screen::snapped(x, s) is x bit for bit:
-// the snap changes only a value that is not an integer and lies within s of one, and turns no
-// zero, infinity or NaN into another value. For 0 < s < 1/4: |x| below 1/2 may snap when its
-// exponent is at most that of s (then |x| < 2 s); an |x| from 1/2 to 2^63 when its fraction f,
-// in units of 2^-64, is non-zero and within ceil(s 2^64) of 0 or 2^64. Encodings the x87 does
-// not produce are left to the snap itself, and so is every non-zero cell under another s.
+// beside the x87, whose additions, absolute value and comparison of the snap cost more than the
+// row update itself. may(x) is false only where screen::snapped(x, s) is x bit for bit. The
+// snap changes only a value that is not an integer and lies within s of one; an encoding the
+// x87 does not produce comes through it unchanged (its arithmetic gives NaN). For 2^-60 < s <
+// 1/4 an |x| from 1/2 to 2^63 may change when its fraction f, in units of 2^-64, is non-zero
+// and within ceil(s 2^64) of 0 or 2^64; an |x| below 1/2 when its exponent is at most that of
+// s (0 too, which the snap keeps). Under another s every value but an integer from 1/2 to 2^63
+// is left to the snap.
 struct SnapFilter {
   unsigned lowExponent = 0x7fff;  // |x| < 1/2 may snap with its exponent at most this
   std::uint64_t threshold = 0;    // ceil(s 2^64)
 
   explicit SnapFilter(Real s) {
-    if (!(s > 0 && s < 0.25L)) return;
+    if (!(s > 0x1p-60L && s < 0.25L)) return;
     std::uint16_t top;
     std::memcpy(&top, reinterpret_cast<const unsigned char*>(&s) + 8, 2);
     lowExponent = top & 0x7fffu;
@@ -216,11 +217,13 @@ struct SnapFilter {
     std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
     const std::uint64_t e = top & 0x7fffu;
     const std::uint64_t k = e - 16382;  // bits of m above the binary point, when below 64
-    const std::uint64_t f = m << (k & 63), n = f < -f ? f : -f;
-    // n - 1 wraps for an integer (f = 0).
-    const std::uint64_t high = (k < 64) & (n - 1 < threshold - 1);
-    const std::uint64_t low = (e <= lowExponent) & (m != 0);
-    return (low | high) != 0;
+    // Outside 1/2..2^63, f = 1 (within the threshold) where |x| may snap, else 0: a mask,
+    // not a branch, as whether |x| is below 1/2 changes from cell to cell.
+    const std::uint64_t inRange = std::uint64_t{0} - (k < 64);
+    const std::uint64_t f = ((m << (k & 63)) & inRange) | ((e <= lowExponent) & ~inRange);
+    // n - 1 wraps for an integer (n = 0).
+    const std::uint64_t n = f < -f ? f : -f;
+    return n - 1 < threshold - 1;
   }
 
   void settle(Real& x, Real s) const {
