@@ -283,10 +283,10 @@ void internal::copyRows(const Cells& from, Cells& to, int rows) {
 void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
   const Real s = screen::config().snapTolerance;
   const SnapFilter filter(s);
-  // Every cell is snapped before it takes part, in the order of the plain formulation (a snap
-  // of every cell, then each update's results snapped), with the same values: the cells of
-  // rows r..rows, columns col..cols may still wait for their snap; those of column col are
-  // snapped for the pivot search, those of the pivot row before it is used or left.
+  // The plain formulation snaps every cell first and then each result of an update. Here a
+  // cell is snapped when it is next used instead, to the same value: the cells of rows
+  // r..rows, columns col..cols may still wait for their snap; column col is snapped for the
+  // pivot search, and the pivot row before it is used or left behind.
   int r = 1;
   for (int col = 1; r <= rows && col <= cols; ++col) {
     for (int i = r; i <= rows; ++i) filter.settle(at(c, i, col), s);

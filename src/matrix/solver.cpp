@@ -17,8 +17,8 @@ using internal::Work;
 using Column = std::array<Real, kMaxCols + 1>;  // indices 1..21
 using Columns = std::array<int, kMaxCols + 1>;
 
-// x == 0 on the bits of x: both zeros, and nothing else whatever the encoding (the x87 takes
-// an encoding it does not produce for no number at all). The scans of the echelon form test
+// x == 0 on the bits of x: both zeros and nothing else, for every encoding (one the x87 does
+// not produce compares unordered, so unequal to 0). The scans of the echelon form test
 // hundreds of cells, mostly zeros below the pivots; integer loads keep them off the x87.
 bool isZero(const Real& x) {
   std::uint64_t significand;

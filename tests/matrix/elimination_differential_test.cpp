@@ -3,9 +3,8 @@
 // matrices of every shape up to 20 x 21: small integers, decimals, fractions, exactly and nearly
 // dependent rows, zero rows and columns, cells within a hair of an integer, huge and tiny
 // scales, sparse ones with signed zeros, and a few with a NaN, an infinity or an encoding the
-// x87 never produces (as a file can hold); under the default snap tolerance and under none, a
-// coarse one and a wide one. The long run is DISABLED_ and runs with
-// --gtest_also_run_disabled_tests.
+// x87 never produces (as a file can hold); half under the default snap tolerance, half under
+// seven others. The long run is DISABLED_ and runs with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,8 +147,9 @@ int firstDifference(const Cells& a, const Cells& b) {
   return -1;
 }
 
-// A random matrix of the given shape and one of the kinds of the file comment.
-Matrix randomMatrix(int rows, int cols, std::mt19937_64& gen) {
+// A random matrix of the given shape and one of the kinds of the file comment; `near` is the
+// largest offset from an integer of the kind made to straddle the snap tolerance.
+Matrix randomMatrix(int rows, int cols, Real near, std::mt19937_64& gen) {
   std::uniform_int_distribution<int> kind(0, 10), digit(-9, 9), wide(-999, 999), den(1, 12);
   std::uniform_int_distribution<int> row(1, rows), col(1, cols), scale(-4000, 4000);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -168,7 +168,7 @@ Matrix randomMatrix(int rows, int cols, std::mt19937_64& gen) {
           x = Real(digit(gen)) / den(gen);
           break;
         case 5:
-          x = x + Real(unit(gen)) * 3e-8L;  // either side of the snap tolerance 1e-8
+          x = x + Real(unit(gen)) * near;
           break;
         case 6:
           x = Real(unit(gen));
@@ -250,17 +250,21 @@ Matrix randomMatrix(int rows, int cols, std::mt19937_64& gen) {
 // `count` matrices for each number of rows 1..20, columns square (augmented for the solver)
 // or any number, under each snap tolerance in turn.
 void agreeWithReference(int count) {
-  const Real tolerances[] = {1e-8L, 0.0L, 1e-3L, 0.75L};
+  // The default; others of both forms of the snap, and at the ends of the range where the
+  // elimination decides by the bits which cells to snap (1e-18 and 0.2 inside, 2^-62 and 0.3
+  // outside).
+  const Real tolerances[] = {1e-8L, 0.0L, 1e-3L, 0.75L, 0.2L, 0.3L, 1e-18L, 0x1p-62L};
   std::mt19937_64 gen(4711);
   long compared = 0;
   for (int rows = 1; rows <= kMaxOrder; ++rows)
     for (int t = 0; t < count; ++t) {
       screen::Config config;
-      config.snapTolerance = tolerances[t % 8 < 5 ? 0 : t % 8 - 4];
+      config.snapTolerance = tolerances[t % 2 == 0 ? 0 : 1 + t / 2 % 7];
       screen::setConfig(config);
+      const Real near = config.snapTolerance > 0 ? 3 * config.snapTolerance : 3e-8L;
       const bool square = gen() & 1;
       const int cols = square ? rows : static_cast<int>(gen() % kMaxCols) + 1;
-      const Matrix a = randomMatrix(rows, cols, gen);
+      const Matrix a = randomMatrix(rows, cols, near, gen);
       for (const PivotRule rule : {PivotRule::Largest, PivotRule::First}) {
         Matrix want = a, got = a;
         referenceEchelon(want.cells, rows, cols, rule);
@@ -269,7 +273,7 @@ void agreeWithReference(int count) {
             << text(a) << " rule " << static_cast<int>(rule) << " s " << config.snapTolerance;
       }
       const int solverCols = square ? rows + 1 : std::max(2, cols);
-      const Matrix b = randomMatrix(rows, solverCols, gen);
+      const Matrix b = randomMatrix(rows, solverCols, near, gen);
       const LinearSolution want = referenceSolve(b), got = matrix::solveLinearSystem(b);
       ASSERT_EQ(got.inconsistent, want.inconsistent) << text(b);
       ASSERT_EQ(got.unique, want.unique) << text(b);
