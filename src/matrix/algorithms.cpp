@@ -6,6 +6,7 @@
 #include "matrix/algorithms.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -25,8 +26,17 @@ bool isSquare(const Matrix& m) {
   return m.rows == m.cols && m.rows >= 1 && m.rows <= kMaxOrder;
 }
 
+// Byte copies, 16 bytes per cell: through the x87 stack each cell would cost two 80-bit loads
+// and two 80-bit stores.
 void swapRows(Cells& c, int p, int r, int fromCol, int toCol) {
-  for (int j = fromCol; j <= toCol; ++j) std::swap(at(c, p, j), at(c, r, j));
+  unsigned char* a = reinterpret_cast<unsigned char*>(&at(c, p, fromCol));
+  unsigned char* b = reinterpret_cast<unsigned char*>(&at(c, r, fromCol));
+  for (int j = fromCol; j <= toCol; ++j, a += sizeof(Real), b += sizeof(Real)) {
+    unsigned char t[sizeof(Real)];
+    std::memcpy(t, a, sizeof t);
+    std::memcpy(a, b, sizeof t);
+    std::memcpy(b, t, sizeof t);
+  }
 }
 
 // Rows whose cells all lie within zeroRowTolerance of 0; a NaN cell makes a row non-zero.
@@ -122,6 +132,148 @@ void productRows(const Cells& a, const Cells& b, int i, bool two, int inner, int
   }
 }
 
+// The pivot row of column col for rows r..rows, searched from the bottom up, and the number of
+// zero cells there. Largest: the topmost of the largest |cell|; First: the topmost non-zero
+// cell.
+int pivotRowPlain(const Cells& c, int r, int rows, int col, PivotRule rule, int& zeros) {
+  int p = r;
+  zeros = 0;
+  for (int i = rows; i >= r; --i) {
+    const Real x = at(c, i, col);
+    if (x == 0) {
+      ++zeros;
+    } else if (rule == PivotRule::First || std::fabs(at(c, p, col)) < std::fabs(x)) {
+      p = i;
+    }
+  }
+  return p;
+}
+
+// The same search on the bits of the cells. For the encodings arithmetic produces (zeros,
+// subnormals, normals, infinities) |x| < |y| exactly when (exponent, significand) of x is
+// below that of y, so the search takes no 80-bit loads and selects instead of branching:
+// which cell is larger changes from matrix to matrix and was mispredicted often. A NaN, or an
+// encoding the x87 does not produce, sends the column to the comparisons of pivotRowPlain.
+int pivotRow(const Cells& c, int r, int rows, int col, PivotRule rule, int& zeros) {
+  constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+  const auto bits = [&](int i, std::uint64_t& significand, unsigned& exponent) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&at(c, i, col));
+    std::uint16_t top;
+    std::memcpy(&significand, b, 8);
+    std::memcpy(&top, b + 8, 2);
+    exponent = top & 0x7fffu;
+  };
+  std::uint64_t bestSig;
+  unsigned bestExp;
+  bits(r, bestSig, bestExp);
+  int p = r, zeroCount = 0;
+  bool plain = false;
+  for (int i = rows; i >= r; --i) {
+    std::uint64_t sig;
+    unsigned e;
+    bits(i, sig, e);
+    const bool integerBit = (sig & kIntegerBit) != 0;
+    plain |= integerBit != (e != 0) || (e == 0x7fffu && sig != kIntegerBit);
+    const bool zero = (sig | e) == 0;
+    const bool larger = (e > bestExp) | ((e == bestExp) & (sig > bestSig));
+    const bool take = rule == PivotRule::First ? !zero : larger;
+    zeroCount += zero;
+    p = take ? i : p;
+    bestSig = take ? sig : bestSig;
+    bestExp = take ? e : bestExp;
+  }
+  if (plain) return pivotRowPlain(c, r, rows, col, rule, zeros);
+  zeros = zeroCount;
+  return p;
+}
+
+// Which cells the snap may change, decided on their bits by integer operations: those run
+// beside the x87, whose additions, absolute value and comparison of the snap cost more than the
+// row update itself. may(x) is false only where screen::snapped(x, s) is x bit for bit. The
+// snap changes only a value that is not an integer and lies within s of one; an encoding the
+// x87 does not produce comes through it unchanged (its arithmetic gives NaN). For 2^-60 < s <
+// 1/4 an |x| from 1/2 to 2^63 may change when its fraction f, in units of 2^-64, is non-zero
+// and within ceil(s 2^64) of 0 or 2^64; an |x| below 1/2 when its exponent is at most that of
+// s (0 too, which the snap keeps). Under another s every value but an integer from 1/2 to 2^63
+// is left to the snap.
+struct SnapFilter {
+  unsigned lowExponent = 0x7fff;  // |x| < 1/2 may snap with its exponent at most this
+  std::uint64_t threshold = 0;    // ceil(s 2^64)
+
+  explicit SnapFilter(Real s) {
+    if (!(s > 0x1p-60L && s < 0.25L)) return;
+    std::uint16_t top;
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&s) + 8, 2);
+    lowExponent = top & 0x7fffu;
+    threshold = static_cast<std::uint64_t>(std::ceil(std::ldexp(s, 64)));
+  }
+
+  // Integer flags combined into one test, not branches: whether |x| is below 1/2 changes from
+  // cell to cell.
+  bool may(const Real& x) const {
+    std::uint64_t m;
+    std::uint16_t top;
+    std::memcpy(&m, &x, 8);
+    std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+    const std::uint64_t e = top & 0x7fffu;
+    const std::uint64_t k = e - 16382;  // bits of m above the binary point, when below 64
+    // Outside 1/2..2^63, f = 1 (within the threshold) where |x| may snap, else 0: a mask,
+    // not a branch, as whether |x| is below 1/2 changes from cell to cell.
+    const std::uint64_t inRange = std::uint64_t{0} - (k < 64);
+    const std::uint64_t f = ((m << (k & 63)) & inRange) | ((e <= lowExponent) & ~inRange);
+    // n - 1 wraps for an integer (n = 0).
+    const std::uint64_t n = f < -f ? f : -f;
+    return n - 1 < threshold - 1;
+  }
+
+  void settle(Real& x, Real s) const {
+    if (may(x)) x = screen::snapped(x, s);
+  }
+};
+
+// Rows i and i + 1 (two) or row i alone minus f0 and f1 times pivot row r, columns from..to.
+// The cells of rows i and i + 1 are snapped as they are loaded (they hold the unsnapped results
+// of the previous update, or the matrix as given); the results are stored unsnapped. Two rows
+// a pass load each pivot-row cell once for both.
+void subtractPivotRow(Cells& c, int r, int i, bool two, Real f0, Real f1, int from, int to, Real s,
+                      const SnapFilter filter) {
+  const Real* pr = &at(c, r, 1);
+  Real* a = &at(c, i, 1);
+  if (two) {
+    Real* b = &at(c, i + 1, 1);
+    for (int j = from - 1; j < to; ++j) {
+      Real x0 = a[j], x1 = b[j];
+      if (filter.may(a[j])) x0 = screen::snapped(x0, s);
+      if (filter.may(b[j])) x1 = screen::snapped(x1, s);
+      const Real v = pr[j];
+      a[j] = x0 - f0 * v;
+      b[j] = x1 - f1 * v;
+    }
+    return;
+  }
+  for (int j = from - 1; j < to; ++j) {
+    Real x0 = a[j];
+    if (filter.may(a[j])) x0 = screen::snapped(x0, s);
+    a[j] = x0 - f0 * pr[j];
+  }
+}
+
+// The row updates below pivot q = cell(r, col), two rows at a time. Column col is snapped in
+// rows r..rows and row r in columns col..cols; the rows below are snapped right of column col
+// as they are loaded. Their results in column col are snapped at once, those right of it when
+// they are loaded next.
+void eliminateBelow(Cells& c, int r, int rows, int col, int cols, Real q, Real s,
+                    const SnapFilter& filter) {
+  for (int i = r + 1; i <= rows; i += 2) {
+    const bool two = i + 1 <= rows;
+    const Real f0 = at(c, i, col) / q;
+    const Real f1 = two ? at(c, i + 1, col) / q : 0;
+    at(c, i, col) = screen::snapped(at(c, i, col) - f0 * q, s);
+    if (two) at(c, i + 1, col) = screen::snapped(at(c, i + 1, col) - f1 * q, s);
+    subtractPivotRow(c, r, i, two, f0, f1, col + 1, cols, s, filter);
+  }
+}
+
 }  // namespace
 
 void internal::copyRows(const Cells& from, Cells& to, int rows) {
@@ -130,32 +282,24 @@ void internal::copyRows(const Cells& from, Cells& to, int rows) {
 
 void internal::echelonCells(Cells& c, int rows, int cols, PivotRule rule) {
   const Real s = screen::config().snapTolerance;
-  for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) screen::snapToInteger(at(c, i, j), s);
-
+  const SnapFilter filter(s);
+  // The plain formulation snaps every cell first and then each result of an update. Here a
+  // cell is snapped when it is next used instead, to the same value: the cells of rows
+  // r..rows, columns col..cols may still wait for their snap; column col is snapped for the
+  // pivot search, and the pivot row before it is used or left behind.
   int r = 1;
   for (int col = 1; r <= rows && col <= cols; ++col) {
-    int p = r, zeros = 0;
-    for (int i = rows; i >= r; --i) {
-      const Real x = at(c, i, col);
-      if (x == 0) {
-        ++zeros;
-      } else if (rule == PivotRule::First || std::fabs(at(c, p, col)) < std::fabs(x)) {
-        p = i;
-      }
-    }
+    for (int i = r; i <= rows; ++i) filter.settle(at(c, i, col), s);
+    int zeros = 0;
+    const int p = pivotRow(c, r, rows, col, rule, zeros);
     // Cells left of col are zero in both rows.
     if (p != r) swapRows(c, p, r, col, cols);
 
     const Real q = at(c, r, col);
+    if (zeros <= rows - r)
+      for (int j = col + 1; j <= cols; ++j) filter.settle(at(c, r, j), s);
     // q can only be 0 here when NaN cells took part in the pivot search.
-    if (zeros < rows - r && q != 0) {
-      for (int i = r + 1; i <= rows; ++i) {
-        const Real f = at(c, i, col) / q;
-        for (int j = col; j <= cols; ++j)
-          at(c, i, j) = screen::snapped(at(c, i, j) - f * at(c, r, j), s);
-      }
-    }
+    if (zeros < rows - r && q != 0) eliminateBelow(c, r, rows, col, cols, q, s, filter);
     if (zeros <= rows - r) ++r;
   }
 }

@@ -3,6 +3,9 @@
 // per free unknown. The echelon form runs on a work copy of the cells in use only.
 #include "matrix/solver.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "matrix/algorithms.h"
 #include "matrix/internal.h"
 
@@ -14,14 +17,38 @@ using internal::Work;
 using Column = std::array<Real, kMaxCols + 1>;  // indices 1..21
 using Columns = std::array<int, kMaxCols + 1>;
 
+// x == 0 on the bits of x: both zeros and nothing else, for every encoding (one the x87 does
+// not produce compares unordered, so unequal to 0). The scans of the echelon form test
+// hundreds of cells, mostly zeros below the pivots; integer loads keep them off the x87.
+bool isZero(const Real& x) {
+  std::uint64_t significand;
+  std::uint16_t top;
+  std::memcpy(&significand, &x, 8);
+  std::memcpy(&top, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
+  return (significand | (top & 0x7fffu)) == 0;
+}
+
 // Back substitution on the q x (q + 1) system whose column l is column cols[l] of e and whose
 // right-hand side is rhs[1..q]; the diagonal cells are the non-zero pivots of the echelon form.
-// Cells below the diagonal are not read.
+// Cells below the diagonal are not read. Rows k and k - 1 go together, each sum still taken in
+// decreasing l: two chains of dependent subtractions overlap where one had to wait for each
+// step.
 void backSubstitute(const Work& e, const Columns& cols, int q, const Column& rhs, Column& y) {
-  for (int k = q; k >= 1; --k) {
-    Real s = rhs[k];
-    for (int l = q; l >= k + 1; --l) s = s - e.cell(k, cols[l]) * y[l];
-    y[k] = (1 / e.cell(k, cols[k])) * s;
+  int k = q;
+  for (; k >= 2; k -= 2) {
+    Real s0 = rhs[k], s1 = rhs[k - 1];
+    for (int l = q; l >= k + 1; --l) {
+      s0 = s0 - e.cell(k, cols[l]) * y[l];
+      s1 = s1 - e.cell(k - 1, cols[l]) * y[l];
+    }
+    y[k] = (1 / e.cell(k, cols[k])) * s0;
+    s1 = s1 - e.cell(k - 1, cols[k]) * y[k];
+    y[k - 1] = (1 / e.cell(k - 1, cols[k - 1])) * s1;
+  }
+  if (k == 1) {
+    Real s0 = rhs[1];
+    for (int l = q; l >= 2; --l) s0 = s0 - e.cell(1, cols[l]) * y[l];
+    y[1] = (1 / e.cell(1, cols[1])) * s0;
   }
 }
 
@@ -43,7 +70,7 @@ LinearSolution solveLinearSystem(const Matrix& a) {
   // A row whose only non-zero cell is its right-hand side has no solution.
   for (int i = 1; i <= m; ++i) {
     int j = 1;
-    while (j <= n + 1 && e.cell(i, j) == 0) ++j;
+    while (j <= n + 1 && isZero(e.cell(i, j))) ++j;
     if (j == n + 1) {
       s.inconsistent = true;
       return s;
@@ -62,7 +89,7 @@ LinearSolution solveLinearSystem(const Matrix& a) {
   int pivots = 0;
   for (int k = 1, last = 0; k <= m; ++k) {
     int j = last + 1;
-    while (j <= n && e.cell(k, j) == 0) ++j;
+    while (j <= n && isZero(e.cell(k, j))) ++j;
     if (j <= n) {
       pivotCols[++pivots] = j;
       isPivot[j] = true;
@@ -81,7 +108,7 @@ LinearSolution solveLinearSystem(const Matrix& a) {
   s.unique = f == 0;
   s.homogeneous = true;
   for (int i = 1; i <= n; ++i)
-    if (e.cell(i, n + 1) != 0) s.homogeneous = false;
+    if (!isZero(e.cell(i, n + 1))) s.homogeneous = false;
 
   // Particular solution: the free unknowns are 0.
   if (!s.homogeneous) {
