@@ -6,6 +6,7 @@
 #include <acb.h>
 #include <acb_poly.h>
 #include <arb_fmpz_poly.h>
+#include <arb_poly.h>
 #include <flint/fmpq_poly.h>
 
 #include <algorithm>
@@ -35,6 +36,20 @@ struct AcbPoly {
   ~AcbPoly() { acb_poly_clear(v); }
   AcbPoly(const AcbPoly&) = delete;
   AcbPoly& operator=(const AcbPoly&) = delete;
+};
+struct ArbPoly {
+  arb_poly_t v;
+  ArbPoly() { arb_poly_init(v); }
+  ~ArbPoly() { arb_poly_clear(v); }
+  ArbPoly(const ArbPoly&) = delete;
+  ArbPoly& operator=(const ArbPoly&) = delete;
+};
+struct Mag {
+  mag_t v;
+  Mag() { mag_init(v); }
+  ~Mag() { mag_clear(v); }
+  Mag(const Mag&) = delete;
+  Mag& operator=(const Mag&) = delete;
 };
 struct Acb {
   acb_t v;
@@ -382,6 +397,97 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
   }
 }
 
+// The disc about m that holds a root of the degree-d polynomial with value v and slope w at m:
+// radius d |v / w| (as p'/p is the sum of 1 / (m - root)), as a box; false when w may be 0.
+bool inclusionBox(acb_srcptr m, acb_srcptr v, acb_srcptr w, long d, acb_ptr box) {
+  Arf top, bottom, radius;
+  acb_get_abs_ubound_arf(top.v, v, 64);
+  acb_get_abs_lbound_arf(bottom.v, w, 64);
+  if (!arf_is_finite(top.v) || !arf_is_finite(bottom.v) || arf_sgn(bottom.v) <= 0) return false;
+  arf_div(radius.v, top.v, bottom.v, 64, ARF_RND_UP);
+  arf_mul_ui(radius.v, radius.v, static_cast<ulong>(d), 64, ARF_RND_UP);
+  acb_set(box, m);
+  acb_get_mid(box, box);
+  Mag r;
+  arf_get_mag(r.v, radius.v);
+  mag_set(arb_radref(acb_realref(box)), r.v);
+  mag_set(arb_radref(acb_imagref(box)), r.v);
+  return true;
+}
+
+// The roots from starts that come as a real polynomial's roots do: real ones, and pairs whose
+// members are exact conjugates. Newton's steps on the real roots (in real arithmetic) and on
+// the upper members only, each root's inclusion disc from its last step's value and slope, the
+// lower members their conjugates: half the work of the simultaneous steps and their check. The
+// discs, pairwise disjoint, hold one root each (d discs for d roots); a real disc's one root is
+// real, its conjugate being in the same disc. False when the starts are not of that form or the
+// discs do not come apart sharp within a few steps; the simultaneous steps then take over.
+bool refineSymmetric(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr out) {
+  const long d = fmpz_poly_degree(g);
+  std::array<long, kMaxRoots> mirror{};
+  for (long k = 0; k < d; ++k) {
+    mirror[k] = -1;
+    if (!acb_is_exact(initial + k) || !acb_is_finite(initial + k)) return false;
+    if (arb_is_zero(acb_imagref(initial + k))) {
+      mirror[k] = k;
+      continue;
+    }
+    for (long j = 0; j < d && mirror[k] < 0; ++j)
+      if (j != k && arb_equal(acb_realref(initial + j), acb_realref(initial + k))) {
+        Arb negated;
+        arb_neg(negated.v, acb_imagref(initial + j));
+        if (arb_equal(negated.v, acb_imagref(initial + k))) mirror[k] = j;
+      }
+    if (mirror[k] < 0) return false;
+  }
+  AcbPoly p;
+  acb_poly_set_fmpz_poly(p.v, g, prec);
+  ArbPoly pr;
+  arb_poly_set_fmpz_poly(pr.v, g, prec);
+  // Every part sharp (a part that keeps 0 in its ball, such as the real part of a pair on the
+  // imaginary axis, is left to the simultaneous steps and the checks after them).
+  const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
+  const auto sharpPart = [&](const arb_t x) {
+    return !arb_contains_zero(x) && arb_rel_accuracy_bits(x) >= needed;
+  };
+  Acb z, value, slope, step;
+  Arb x, rvalue, rslope, rstep;
+  for (long k = 0; k < d; ++k) {
+    const bool real = mirror[k] == k;
+    if (!real && arb_is_negative(acb_imagref(initial + k))) continue;  // the conjugate's
+    acb_set(z.v, initial + k);
+    bool sharp = false;
+    for (int round = 0; round < 4 && !sharp; ++round) {
+      if (real) {
+        arb_set(x.v, acb_realref(z.v));
+        _arb_poly_evaluate2(rvalue.v, rslope.v, pr.v->coeffs, d + 1, x.v, prec);
+        acb_set_arb(value.v, rvalue.v);
+        acb_set_arb(slope.v, rslope.v);
+      } else {
+        _acb_poly_evaluate2(value.v, slope.v, p.v->coeffs, d + 1, z.v, prec);
+      }
+      if (!inclusionBox(z.v, value.v, slope.v, d, out + k)) return false;
+      sharp = sharpPart(acb_realref(out + k)) && (real || sharpPart(acb_imagref(out + k)));
+      if (sharp) break;
+      acb_div(step.v, value.v, slope.v, prec);
+      acb_sub(z.v, z.v, step.v, prec);
+      acb_get_mid(z.v, z.v);
+      if (real) arb_zero(acb_imagref(z.v));
+    }
+    if (!sharp) return false;
+    if (!real) {
+      if (arb_contains_zero(acb_imagref(out + k))) return false;
+      acb_conj(out + mirror[k], out + k);
+    }
+  }
+  for (long i = 0; i < d; ++i)
+    for (long j = i + 1; j < d; ++j)
+      if (acb_overlaps(out + i, out + j)) return false;
+  for (long k = 0; k < d; ++k)
+    if (mirror[k] == k) arb_zero(acb_imagref(out + k));
+  return true;
+}
+
 // Balls for all roots of g from approximations of them, isolated, real ones with an exact zero
 // imaginary part: Durand-Kerner steps from close starts reach the working precision in a few
 // steps (the convergence is quadratic). False when the roots were not isolated at this
@@ -392,6 +498,7 @@ bool refine(const fmpz_poly_t g, acb_srcptr initial, long prec, int maxSteps, ac
             long& wanted) {
   const long d = fmpz_poly_degree(g);
   wanted = 0;
+  if (refineSymmetric(g, initial, prec, out)) return true;
   AcbPoly p;
   acb_poly_set_fmpz_poly(p.v, g, prec);
   _acb_vec_set(out, initial, d);
