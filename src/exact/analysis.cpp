@@ -5,10 +5,14 @@
 // list, and its approximations are where the certified refinement starts.
 #include <acb.h>
 #include <flint/fmpz_poly_factor.h>
+#include <flint/nmod_poly.h>
+#include <flint/nmod_poly_factor.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -183,6 +187,42 @@ bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::Roo
   return true;
 }
 
+// Whether the monic c of degree n >= 2 is shown irreducible over Q by the degrees of its
+// factors modulo small primes, at a fraction of the cost of factoring it (the common case: a
+// matrix without rational eigenvalues or other structure). A factor over Z of degree k leaves
+// factors of degrees summing to k modulo every prime that keeps c square-free; when no k in
+// 1..n-1 is such a sum for all the primes tried, there is none.
+bool provedIrreducible(const fmpz_poly_t c) {
+  const long n = fmpz_poly_degree(c);
+  if (n < 2 || n > kMaxOrder || !fmpz_is_one(fmpz_poly_lead(c))) return false;
+  const std::uint32_t proper = ((std::uint32_t{1} << n) - 1) & ~std::uint32_t{1};  // 1..n-1
+  std::uint32_t allowed = proper;
+  mp_limb_t prime = 10;
+  for (int tried = 0; tried < 8 && (allowed & proper) != 0; ++tried) {
+    prime = n_nextprime(prime, 1);
+    nmod_poly_t f;
+    nmod_poly_init(f, prime);
+    fmpz_poly_get_nmod_poly(f, c);
+    if (nmod_poly_degree(f) == n && nmod_poly_is_squarefree(f)) {
+      nmod_poly_factor_t parts;
+      nmod_poly_factor_init(parts);
+      std::array<slong, kMaxOrder + 1> degrees{};
+      slong* degreesAt = degrees.data();
+      nmod_poly_factor_distinct_deg(parts, f, &degreesAt);
+      std::uint32_t sums = 1;  // the degree sums of subsets of the factors
+      for (slong i = 0; i < parts->num; ++i) {
+        const slong each = degrees[static_cast<std::size_t>(i)];
+        if (each < 1) continue;
+        for (slong t = nmod_poly_degree(parts->p + i) / each; t > 0; --t) sums |= sums << each;
+      }
+      allowed &= sums;
+      nmod_poly_factor_clear(parts);
+    }
+    nmod_poly_clear(f);
+  }
+  return (allowed & proper) == 0;
+}
+
 std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   auto s = std::make_unique<Spectrum::Impl>();
   s->key = m;
@@ -216,17 +256,24 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     s->det = n % 2 == 0 ? s->charPoly.coef[0] : -s->charPoly.coef[0];
   }
 
-  fmpz_poly_factor_t fac;
-  fmpz_poly_factor_init(fac);
-  fmpz_poly_factor(fac, c.v);
-  s->factorCount = static_cast<int>(fac->num);
-  for (int k = 0; k < s->factorCount; ++k) {
-    fmpz_poly_set(s->g[k].v, fac->p + k);
-    if (fmpz_sgn(fmpz_poly_lead(s->g[k].v)) < 0) fmpz_poly_neg(s->g[k].v, s->g[k].v);
-    s->factors[k].degree = static_cast<std::uint8_t>(fmpz_poly_degree(s->g[k].v));
-    s->factors[k].multiplicity = static_cast<std::uint8_t>(fac->exp[k]);
+  if (provedIrreducible(c.v)) {
+    s->factorCount = 1;
+    fmpz_poly_set(s->g[0].v, c.v);
+    s->factors[0].degree = static_cast<std::uint8_t>(n);
+    s->factors[0].multiplicity = 1;
+  } else {
+    fmpz_poly_factor_t fac;
+    fmpz_poly_factor_init(fac);
+    fmpz_poly_factor(fac, c.v);
+    s->factorCount = static_cast<int>(fac->num);
+    for (int k = 0; k < s->factorCount; ++k) {
+      fmpz_poly_set(s->g[k].v, fac->p + k);
+      if (fmpz_sgn(fmpz_poly_lead(s->g[k].v)) < 0) fmpz_poly_neg(s->g[k].v, s->g[k].v);
+      s->factors[k].degree = static_cast<std::uint8_t>(fmpz_poly_degree(s->g[k].v));
+      s->factors[k].multiplicity = static_cast<std::uint8_t>(fac->exp[k]);
+    }
+    fmpz_poly_factor_clear(fac);
   }
-  fmpz_poly_factor_clear(fac);
 
   // The finder on the characteristic polynomial, as the numeric path runs it: its order of
   // first appearance becomes the list order.
