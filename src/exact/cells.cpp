@@ -225,10 +225,18 @@ void exactCellBySearch(Real x, fmpq_t out) {
 }
 
 void exactCell(Real x, fmpq_t out) {
-  binaryExact(x, out);
-  if (x == std::trunc(x)) return;  // integers stay themselves
   const Real size = std::fabs(x);
-  if (size < 0x1p-21L || size >= 0x1p42L) return;  // as exactCellBySearch
+  if (x == std::trunc(x)) {  // integers stay themselves
+    if (size < 0x1p62L)
+      fmpq_set_si(out, static_cast<slong>(x), 1);
+    else
+      binaryExact(x, out);
+    return;
+  }
+  if (size < 0x1p-21L || size >= 0x1p42L) {  // as exactCellBySearch
+    binaryExact(x, out);
+    return;
+  }
   int e = 0;
   const Real f = std::frexp(size, &e);
   if (f == 0.5L) {  // a power of two: its rounding interval is not symmetric
@@ -236,15 +244,14 @@ void exactCell(Real x, fmpq_t out) {
     return;
   }
   std::int64_t p = 0, q = 0;
-  if (!smallFraction(x, p, q)) return;
   // The chance rule: q^2 times the interval's width 2^(e - 64) at most 2^-kChanceBits.
   const long room = 64 - e - static_cast<long>(kChanceBits);
-  if (room < 62 && static_cast<U128>(q) * static_cast<U128>(q) > (static_cast<U128>(1) << room))
+  if (!smallFraction(x, p, q) ||
+      (room < 62 && static_cast<U128>(q) * static_cast<U128>(q) > (static_cast<U128>(1) << room))) {
+    binaryExact(x, out);
     return;
-  Fmpz num, den;
-  fmpz_set_si(num.v, x < 0 ? -p : p);
-  fmpz_set_si(den.v, q);
-  fmpq_set_fmpz_frac(out, num.v, den.v);
+  }
+  fmpq_set_si(out, x < 0 ? -p : p, static_cast<ulong>(q));
 }
 
 bool exactMatrix(const Matrix& m, ExactMatrix& out) {
