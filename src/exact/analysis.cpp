@@ -130,17 +130,26 @@ long double relativeValue(const fmpz_poly_t f, std::complex<long double> y) {
 // those that went to it (or, when their number is not its degree, the deg g that fit it best).
 // Close for clustered roots, where the finder's are not.
 bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::RootList& out) {
+  // The eigenvalues of M 2^-shift, whose cells are of the size of integers: those of M itself
+  // would leave the range on the way for cells near 1e-4000 or 1e4000. The scaling by a power
+  // of two is exact, and so is the one back.
+  const int shift = static_cast<int>(s.e.shift);
+  Matrix scaled = m;
+  for (int i = 0; i < m.rows; ++i)
+    for (int j = 0; j < m.cols; ++j) scaled.cells[i][j] = std::ldexp(m.cells[i][j], -shift);
   equation::RootList all;
-  if (!internal::matrixEigenvalues(m, all)) return false;
+  if (!internal::matrixEigenvalues(scaled, all)) return false;
   const fmpz_poly_struct* g = s.g[static_cast<std::size_t>(k)].v;
   const long d = fmpz_poly_degree(g);
   if (d < 1 || d > all.count) return false;
-  const long double scale = std::ldexp(fmpz_get_d(s.e.den.v), static_cast<int>(-s.e.shift));
-  if (!std::isfinite(scale) || !(scale > 0)) return false;
+  const long double den = fmpz_get_d(s.e.den.v);
+  if (!std::isfinite(den) || !(den > 0)) return false;
   std::array<std::complex<long double>, kMaxOrder> y{};
   for (int i = 0; i < all.count; ++i) {
-    const equation::Root& r = all.roots[static_cast<std::size_t>(i)];
-    y[static_cast<std::size_t>(i)] = std::complex<long double>(r.re, r.im) * scale;
+    equation::Root& r = all.roots[static_cast<std::size_t>(i)];
+    y[static_cast<std::size_t>(i)] = std::complex<long double>(r.re, r.im) * den;
+    r.re = std::ldexp(r.re, shift);
+    r.im = std::ldexp(r.im, shift);
   }
   std::array<bool, kMaxOrder> claimed{};
   for (int f = 0; f < s.factorCount; ++f) {
