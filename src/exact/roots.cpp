@@ -273,7 +273,7 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
   const long double floor = std::ldexp(largest, -kFloorBits);
   const auto close = [&](Complex a, Complex b) {
     const long double size = std::max(std::abs(a), std::abs(b));
-    return size <= floor || std::abs(a - b) <= std::ldexp(size, -kClusterBits);
+    return std::abs(a - b) <= std::max(floor, std::ldexp(size, -kClusterBits));
   };
   for (long i = 0; i < d; ++i)
     for (long j = i + 1; j < d; ++j)
@@ -313,13 +313,11 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     if (!(gap >= 8 * size)) continue;
     Zoom& z = zooms[static_cast<std::size_t>(zoomCount)];
     z.k = k;
-    // The mean of the starts, or 0 for a cluster below the floor whose starts are not close
-    // to each other (its roots' sizes may differ by any factor).
-    bool spread = false;
-    for (long i = 0; i < k; ++i)
-      spread = spread || std::abs(y[members[i]] - mean) > std::ldexp(std::abs(mean), -kClusterBits);
+    // The mean of the starts, or 0 for a cluster about 0, as wide as its mean is large (its
+    // roots' sizes may differ by any factor).
+    const bool aboutZero = 4 * size >= std::abs(mean);
     acb_zero(z.centre.v);
-    if (!spread) {
+    if (!aboutZero) {
       for (long i = 0; i < k; ++i) acb_add(z.centre.v, z.centre.v, starts + members[i], prec);
       acb_div_ui(z.centre.v, z.centre.v, static_cast<ulong>(k), prec);
       acb_get_mid(z.centre.v, z.centre.v);
