@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "exact/internal.h"
@@ -232,6 +234,31 @@ bool provedIrreducible(const fmpz_poly_t c) {
   return (allowed & proper) == 0;
 }
 
+// The finder's search with extended limits on a thread of its own, joined by finish() or at
+// the latest when it goes out of scope (an analysis that ends early). Where no thread can be
+// started, the search runs at once.
+class LongerSearch {
+ public:
+  LongerSearch() = default;
+  LongerSearch(const LongerSearch&) = delete;
+  LongerSearch& operator=(const LongerSearch&) = delete;
+  ~LongerSearch() { finish(); }
+
+  void start(const equation::Polynomial& p, equation::RootList& out) {
+    try {
+      thread_ = std::thread([&p, &out] { out = equation::solvePolynomialWithRetry(p); });
+    } catch (const std::system_error&) {
+      out = equation::solvePolynomialWithRetry(p);
+    }
+  }
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   auto s = std::make_unique<Spectrum::Impl>();
   s->key = m;
@@ -285,8 +312,17 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   }
 
   // The finder on the characteristic polynomial, as the numeric path runs it: its order of
-  // first appearance becomes the list order.
-  const equation::RootList found = solve(s->charPoly);
+  // first appearance becomes the list order. Where its normal run gives up, its longer search
+  // (on clustered roots often as long as the rest of the analysis, and mostly in vain) runs on
+  // a second thread beside the certification, which then starts from the matrix's eigenvalues;
+  // the list waits for it, so it is the same whichever finishes first.
+  const equation::RootList normal = equation::solvePolynomial(s->charPoly, false);
+  equation::RootList found;  // declared before the search, which writes it
+  LongerSearch search;
+  if (normal.solved)
+    found = normal;
+  else
+    search.start(s->charPoly, found);
 
   // Rational roots exactly, then the certified roots of the other factors.
   std::array<Root, kMaxRoots> roots{};
@@ -312,9 +348,9 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     const bool whole = s->factorCount == 1 && s->factors[k].multiplicity == 1;
     equation::RootList own;
     const equation::RootList* start = nullptr;
-    if (whole && found.solved && found.count == n) {
-      start = &found;
-    } else if (!whole && found.solved) {
+    if (whole && normal.solved && normal.count == n) {
+      start = &normal;
+    } else if (!whole && normal.solved) {
       const equation::Polynomial q = eigenvaluePolynomial(g, s->e);
       if (q.degree > 0) {
         own = solve(q);
@@ -332,6 +368,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     count += written;
   }
 
+  search.finish();
   // Order: by the first root of the finder that lies nearest to each, real entries and pairs
   // each in that order; a root the finder missed keeps its place after the others.
   std::array<int, kMaxRoots> firstSeen;
