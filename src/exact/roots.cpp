@@ -251,10 +251,12 @@ bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long 
 // Taylor expansion of g about the cluster's centre, scaled to the cluster's size and rounded to
 // long double (the expansion is computed at the working precision, which keeps the bits that
 // the cancellation inside the cluster leaves), the other roots held at their starts. Each old
-// start takes the nearest new one, which keeps the order.
-void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
+// start takes the nearest new one, which keeps the order. True when some cluster's new roots lie
+// off the centre by more than an eighth of their spread: that centre was poor.
+bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
   const long d = fmpz_poly_degree(g);
   using Complex = std::complex<long double>;
+  bool recentre = false;
   std::array<Complex, kMaxRoots> y{};
   std::array<int, kMaxRoots> group{};
   for (long k = 0; k < d; ++k) {
@@ -368,6 +370,13 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       if (!finite || !aberth(h, d, k, far, z.v)) continue;
     }
     ++zoomCount;
+    // The new roots' mean far from the centre, against their spread: the centre was poor.
+    Complex meanV = 0;
+    for (long t = 0; t < k; ++t) meanV += z.v[t];
+    meanV /= static_cast<long double>(k);
+    long double spreadV = 0;
+    for (long t = 0; t < k; ++t) spreadV = std::max(spreadV, std::abs(z.v[t] - meanV));
+    recentre = recentre || !(8 * std::abs(meanV) <= spreadV);
     // Each old start takes the nearest new one.
     std::array<bool, kMaxRoots> taken{};
     Acb w;
@@ -393,6 +402,7 @@ void zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       acb_get_mid(starts + members[i], starts + members[i]);
     }
   }
+  return recentre;
 }
 
 // The disc about m that holds a root of the degree-d polynomial with value v and slope w at m:
@@ -587,12 +597,13 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
     load(fromMatrix);
     matrixLoaded = true;
     prec = startPrecision(g, initial.v);
-    // The zoomed starts tell a cluster's centre and size better than the matrix's: a second
-    // zoom about the better centre, and another where they ask for more precision.
+    // The zoomed starts tell a cluster's centre and size better than the matrix's: another
+    // zoom about the better centre where a centre was poor, and where they ask for more
+    // precision.
     for (int round = 0; round < 3; ++round) {
-      zoomClusters(g, initial.v, prec);
+      const bool recentre = zoomClusters(g, initial.v, prec);
       const long again = startPrecision(g, initial.v);
-      if (again <= prec && round > 0) break;
+      if (again <= prec && !recentre) break;
       prec = std::max(prec, again);
     }
     return true;
