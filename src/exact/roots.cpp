@@ -1,8 +1,9 @@
-// Certified roots of one irreducible factor g over Z. The root finder's approximations are
-// refined in ball arithmetic and validated (disjoint balls, each holding one root; the balls
-// that touch the real axis hold real roots); Arb's complete isolation takes over where that
-// fails. A real part that is rational is known exactly: for an irreducible g it can only be
-// the mean of the roots, and then g is symmetric about it.
+// Certified roots of one irreducible factor g over Z. The root finder's approximations, or the
+// matrix's eigenvalues where those do not refine (zoomed into where they cluster), are refined
+// in ball arithmetic and validated (disjoint balls, each holding one root; the balls that touch
+// the real axis hold real roots); Arb's complete isolation takes over where that fails. A real
+// part that is rational is known exactly: for an irreducible g it can only be the mean of the
+// roots, and then g is symmetric about it.
 #include <acb.h>
 #include <acb_poly.h>
 #include <arb_fmpz_poly.h>
@@ -77,9 +78,10 @@ struct Arf {
 constexpr long kNeededBits = 70;
 constexpr long kFirstPrecision = 128;
 constexpr long kLastPrecision = 4096;
-// Starts closer than 2^-kClusterBits (relative) form a cluster: the matrix's eigenvalues are
-// that close to each other only where they are poor approximations (a split Jordan block
-// gives about 2^(-64/m) for a block of m) or the roots are closer still.
+// Starts closer to each other than 2^-kClusterBits of their size, or than 2^-kFloorBits of the
+// largest root, form a cluster: the matrix's eigenvalues are that close only where they are
+// poor approximations (a split Jordan block gives about 2^(-64/m) of the largest eigenvalue for
+// a block of m) or the roots are closer still.
 constexpr long kClusterBits = 12;
 constexpr long kFloorBits = 16;
 // Refinement from the root finder's values alone up to this precision; Arb's search beyond.
@@ -187,8 +189,8 @@ void setComplex(acb_ptr z, std::complex<long double> x) {
   arb_set_arf(acb_imagref(z), t.v);
 }
 
-// The k roots about the unit circle of h_0 + ... + h_d v^d, whose other d - k roots lie near
-// the fixed points far[0..d-k-1], by Aberth's iteration in long double on those k (the far
+// The k smallest roots of h_0 + ... + h_d v^d, whose other d - k roots lie near the fixed
+// points far[0..d-k-1], by Aberth's iteration in long double on those k (the far
 // roots' share of h'/h comes from the fixed points, so a pair and two real roots the cluster
 // could hold are told apart by h itself). False when it does not settle to 2^-40.
 bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long d, long k,
@@ -459,7 +461,7 @@ bool refineSymmetric(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr
     return !arb_contains_zero(x) && arb_rel_accuracy_bits(x) >= needed;
   };
   Acb z, value, slope, step;
-  Arb x, rvalue, rslope, rstep;
+  Arb x, rvalue, rslope;
   for (long k = 0; k < d; ++k) {
     const bool real = mirror[k] == k;
     if (!real && arb_is_negative(acb_imagref(initial + k))) continue;  // the conjugate's
