@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -576,6 +577,50 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
         p.cols = static_cast<std::uint8_t>(n);
         ++p.rows;
       }
+  return true;
+}
+
+bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
+  const int n = order();
+  p = Matrix{};
+  p.cols = static_cast<std::uint8_t>(n);
+  if (count < 0 || count > kMaxOrder) return false;
+  // The exponents and nullities first, on this thread: the chains only read them then.
+  bool known = true;
+  for (int i = 0; i < count && known; ++i) {
+    if (roots[i] < 0 || roots[i] >= rootCount()) return false;
+    known = minimalExponent(root(roots[i]).factor) > 0;
+  }
+  std::array<Matrix, kMaxOrder> parts{};
+  std::array<bool, kMaxOrder> found{};
+  std::atomic<int> next{0};
+  const auto work = [&] {
+    for (int i = next++; i < count; i = next++) {
+      parts[static_cast<std::size_t>(i)].cols = static_cast<std::uint8_t>(n);
+      found[static_cast<std::size_t>(i)] =
+          jordanChains(roots[i], parts[static_cast<std::size_t>(i)]);
+    }
+  };
+  std::thread helper;
+  if (known && count > 1) {
+    try {
+      helper = std::thread([&work] {
+        work();
+        flint_cleanup();  // this thread's cached integers
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  work();
+  if (helper.joinable()) helper.join();
+  for (int i = 0; i < count; ++i) {
+    const Matrix& part = parts[static_cast<std::size_t>(i)];
+    if (!found[static_cast<std::size_t>(i)] || p.rows + part.rows > kMaxOrder) return false;
+    for (int r = 1; r <= part.rows; ++r) {
+      ++p.rows;
+      for (int j = 1; j <= n; ++j) p.cell(p.rows, j) = part.cell(r, j);
+    }
+  }
   return true;
 }
 

@@ -182,12 +182,13 @@ void poolChoiceBasis(const Matrix& m, const JordanStructure& s, const Exponents&
 BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
                              Matrix& p, bool& ok) {
   if (const exact::Spectrum* x = s.exact ? exact::spectrumOf(m) : nullptr) {
-    p = Matrix{};
+    std::array<int, 2 * kMaxOrder> roots{};
+    int count = 0;
+    for (int i = 0; i < s.count; ++i) roots[static_cast<std::size_t>(count++)] = s.entries[i].root;
+    for (int j = 0; j < s.complexCount; ++j)
+      roots[static_cast<std::size_t>(count++)] = s.complexEntries[j].root;
+    ok = x->jordanBasis(roots.data(), count, p);
     p.cols = m.cols;
-    ok = true;
-    for (int i = 0; i < s.count && ok; ++i) ok = x->jordanChains(s.entries[i].root, p);
-    for (int j = 0; j < s.complexCount && ok; ++j)
-      ok = x->jordanChains(s.complexEntries[j].root, p);
     ok = ok && p.rows == m.rows;
     return ok ? BasisSource::exact : BasisSource::none;
   }
