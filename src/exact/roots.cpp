@@ -192,7 +192,7 @@ void setComplex(acb_ptr z, std::complex<long double> x) {
 // The k smallest roots of h_0 + ... + h_d v^d, whose other d - k roots lie near the fixed
 // points far[0..d-k-1], by Aberth's iteration in long double on those k (the far
 // roots' share of h'/h comes from the fixed points, so a pair and two real roots the cluster
-// could hold are told apart by h itself). False when it does not settle to 2^-40.
+// could hold are told apart by h itself). False when its steps stay above 2^-12 of the roots.
 bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long d, long k,
             const std::array<std::complex<long double>, kMaxRoots>& far,
             std::array<std::complex<long double>, kMaxRoots>& v) {
@@ -219,6 +219,7 @@ bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long 
     at = next;
   }
   if (filled < k) return false;
+  long double last = HUGE_VALL;
   for (int iteration = 0; iteration < 200; ++iteration) {
     long double largest = 0;
     for (long j = 0; j < k; ++j) {
@@ -243,8 +244,11 @@ bool aberth(const std::array<std::complex<long double>, kMaxRoots + 1>& h, long 
     // starts need far less than the last bits.
     if (largest < 64 * LDBL_EPSILON) return true;
     if (iteration >= 30 && largest < 0x1p-40L) return true;
+    last = largest;
   }
-  return false;
+  // A near multiple root keeps the steps at the noise of the evaluation's cube or square root
+  // in long double; the values are still far better starts than the matrix's.
+  return last < 0x1p-12L;
 }
 
 // Starts inside clusters. Where the starts (the matrix's eigenvalues) of k roots form a
@@ -260,28 +264,42 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
   using Complex = std::complex<long double>;
   bool recentre = false;
   std::array<Complex, kMaxRoots> y{};
-  std::array<int, kMaxRoots> group{};
-  for (long k = 0; k < d; ++k) {
-    y[k] = Complex(nearestReal(arb_midref(acb_realref(starts + k))),
-                   nearestReal(arb_midref(acb_imagref(starts + k))));
-    group[k] = static_cast<int>(k);
-  }
-  const auto top = [&](int k) {
-    while (group[k] != k) k = group[k] = group[group[k]];
-    return k;
+  const auto readStarts = [&] {
+    for (long k = 0; k < d; ++k)
+      y[k] = Complex(nearestReal(arb_midref(acb_realref(starts + k))),
+                     nearestReal(arb_midref(acb_imagref(starts + k))));
   };
+  readStarts();
   // The matrix's eigenvalues are only good to about 2^-64 of the largest: far below it,
   // starts lie in one cluster about 0 whatever their own sizes.
   long double largest = 0;
   for (long k = 0; k < d; ++k) largest = std::max(largest, std::abs(y[k]));
   const long double floor = std::ldexp(largest, -kFloorBits);
-  const auto close = [&](Complex a, Complex b) {
-    const long double size = std::max(std::abs(a), std::abs(b));
-    return std::abs(a - b) <= std::max(floor, std::ldexp(size, -kClusterBits));
+  // Groups by single linkage among `among` (count of them) under `close`; each group's members
+  // in increasing order.
+  using Members = std::array<long, kMaxRoots>;
+  const auto groupsOf = [&](const Members& among, long count, auto close,
+                            std::array<Members, kMaxRoots>& groups,
+                            std::array<long, kMaxRoots>& sizes) {
+    std::array<int, kMaxRoots> group{};
+    for (long i = 0; i < count; ++i) group[i] = static_cast<int>(i);
+    const auto top = [&](int k) {
+      while (group[k] != k) k = group[k] = group[group[k]];
+      return k;
+    };
+    for (long i = 0; i < count; ++i)
+      for (long j = i + 1; j < count; ++j)
+        if (close(y[among[i]], y[among[j]]))
+          group[top(static_cast<int>(j))] = top(static_cast<int>(i));
+    long found = 0;
+    for (long leader = 0; leader < count; ++leader) {
+      long k = 0;
+      for (long i = 0; i < count; ++i)
+        if (top(static_cast<int>(i)) == leader) groups[found][k++] = among[i];
+      if (k > 0) sizes[found++] = k;
+    }
+    return found;
   };
-  for (long i = 0; i < d; ++i)
-    for (long j = i + 1; j < d; ++j)
-      if (close(y[i], y[j])) group[top(static_cast<int>(j))] = top(static_cast<int>(i));
   // A zoomed cluster: its centre, scale 2^e and the roots v of the scaled expansion. g is real:
   // the conjugate cluster has the conjugate centre and roots.
   struct Zoom {
@@ -290,18 +308,18 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     long e = 0, k = 0;
     std::array<Complex, kMaxRoots> v{};
   };
-  std::array<Zoom, kMaxRoots / 2> zooms;
+  std::array<Zoom, kMaxRoots> zooms;
   long zoomCount = 0;
   AcbPoly p;
   bool polynomialSet = false;
-  for (long leader = 0; leader < d; ++leader) {
-    std::array<long, kMaxRoots> members{};
-    long k = 0;
-    for (long i = 0; i < d; ++i)
-      if (top(static_cast<int>(i)) == leader) members[k++] = i;
+  // The cluster of members[0..k-1]: its starts replaced, and its spread returned (0 when it is
+  // left as it was).
+  const auto zoomGroup = [&](const Members& members, long k) -> long double {
     // A cluster of all the roots gains nothing from the shift: the matrix's own eigenvalues do
     // as well there.
-    if (k < 2 || k == d || zoomCount == static_cast<long>(zooms.size())) continue;
+    if (k < 2 || k == d || zoomCount == static_cast<long>(zooms.size())) return 0;
+    std::array<bool, kMaxRoots> member{};
+    for (long i = 0; i < k; ++i) member[members[i]] = true;
     // The cut is good for a cluster well inside its gap to the other roots.
     Complex mean = 0;
     for (long i = 0; i < k; ++i) mean += y[members[i]];
@@ -309,12 +327,12 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     long double size = 0, gap = std::numeric_limits<long double>::infinity();
     for (long i = 0; i < d; ++i) {
       const long double r = std::abs(y[i] - mean);
-      if (top(static_cast<int>(i)) == leader)
+      if (member[i])
         size = std::max(size, r);
       else
         gap = std::min(gap, r);
     }
-    if (!(gap >= 8 * size)) continue;
+    if (!(gap >= 8 * size)) return 0;
     Zoom& z = zooms[static_cast<std::size_t>(zoomCount)];
     z.k = k;
     // The mean of the starts, or 0 for a cluster about 0, as wide as its mean is large (its
@@ -331,7 +349,7 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     const Zoom* mirror = nullptr;
     for (long t = 0; t < zoomCount && !mirror; ++t)
       if (zooms[t].k == k && z.approximate.imag() != 0 &&
-          close(std::conj(zooms[t].approximate), z.approximate))
+          std::abs(std::conj(zooms[t].approximate) - z.approximate) <= size / 4)
         mirror = &zooms[t];
     if (mirror) {
       acb_conj(z.centre.v, mirror->centre.v);
@@ -345,10 +363,10 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       }
       AcbPoly q;
       acb_poly_taylor_shift(q.v, p.v, z.centre.v, prec);
-      if (q.v->length <= k) continue;
+      if (q.v->length <= k) return 0;
       const long low = magnitudeBits(q.v->coeffs), high = magnitudeBits(q.v->coeffs + k);
       if (low == std::numeric_limits<long>::min() || high == std::numeric_limits<long>::min())
-        continue;
+        return 0;
       // u = 2^e v: the cluster's roots |v| about 1.
       z.e = (low - high) / k;
       std::array<Complex, kMaxRoots + 1> h{};
@@ -364,12 +382,12 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       std::array<Complex, kMaxRoots> far{};
       long others = 0;
       for (long i = 0; i < d && finite; ++i)
-        if (top(static_cast<int>(i)) != leader) {
+        if (!member[i]) {
           far[others] = std::ldexp(1.0L, static_cast<int>(-z.e)) * (y[i] - z.approximate);
           finite = std::isfinite(far[others].real()) && std::isfinite(far[others].imag());
           ++others;
         }
-      if (!finite || !aberth(h, d, k, far, z.v)) continue;
+      if (!finite || !aberth(h, d, k, far, z.v)) return 0;
     }
     ++zoomCount;
     // The new roots' mean far from the centre, against their spread: the centre was poor.
@@ -403,6 +421,35 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       acb_add(starts + members[i], w.v, z.centre.v, prec);
       acb_get_mid(starts + members[i], starts + members[i]);
     }
+    return std::ldexp(spreadV, static_cast<int>(z.e));
+  };
+  Members all{};
+  for (long i = 0; i < d; ++i) all[i] = i;
+  std::array<Members, kMaxRoots> groups{};
+  std::array<long, kMaxRoots> sizes{};
+  const long count = groupsOf(
+      all, d,
+      [&](Complex a, Complex b) {
+        const long double size = std::max(std::abs(a), std::abs(b));
+        return std::abs(a - b) <= std::max(floor, std::ldexp(size, -kClusterBits));
+      },
+      groups, sizes);
+  std::array<long double, kMaxRoots> spreads{};
+  for (long c = 0; c < count; ++c) spreads[c] = zoomGroup(groups[c], sizes[c]);
+  // Clusters inside a zoomed cluster (a pair close to the real axis beside a third root): the
+  // long-double roots of the expansion tell them apart only to its noise; zoomed in turn.
+  readStarts();
+  for (long c = 0; c < count; ++c) {
+    if (sizes[c] < 3 || !(spreads[c] > 0)) continue;
+    const long double spread = spreads[c];
+    std::array<Members, kMaxRoots> inner{};
+    std::array<long, kMaxRoots> innerSizes{};
+    const long innerCount = groupsOf(
+        groups[c], sizes[c],
+        [&](Complex a, Complex b) { return std::abs(a - b) <= std::ldexp(spread, -kClusterBits); },
+        inner, innerSizes);
+    for (long i = 0; i < innerCount; ++i)
+      if (innerSizes[i] >= 2 && innerSizes[i] < sizes[c]) zoomGroup(inner[i], innerSizes[i]);
   }
   return recentre;
 }
