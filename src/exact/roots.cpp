@@ -320,7 +320,7 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
     if (k < 2 || k == d || zoomCount == static_cast<long>(zooms.size())) return 0;
     std::array<bool, kMaxRoots> member{};
     for (long i = 0; i < k; ++i) member[members[i]] = true;
-    // The cut is good for a cluster well inside its gap to the other roots.
+    // A cluster apart from the other roots (they are held at their starts meanwhile).
     Complex mean = 0;
     for (long i = 0; i < k; ++i) mean += y[members[i]];
     mean /= static_cast<long double>(k);
@@ -332,7 +332,7 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       else
         gap = std::min(gap, r);
     }
-    if (!(gap >= 8 * size)) return 0;
+    if (!(gap >= 2 * size)) return 0;
     Zoom& z = zooms[static_cast<std::size_t>(zoomCount)];
     z.k = k;
     // The mean of the starts, or 0 for a cluster about 0, as wide as its mean is large (its

@@ -97,8 +97,10 @@ bool hessenbergEigenvalues(Square& a, int n, std::array<long double, kMaxOrder>&
           }
           nn -= 2;
         } else {
-          if (its == 60) return false;
-          if (its == 10 || its == 20) {  // exceptional shifts
+          // Repeated eigenvalues (a pair five times over) converge slowly: an exceptional shift
+          // every tenth step, up to 200 steps.
+          if (its == 200) return false;
+          if (its % 10 == 0 && its > 0) {  // exceptional shifts
             t += x;
             for (int i = 0; i <= nn; ++i) a[i][i] -= x;
             const long double s = std::fabs(a[nn][nn - 1]) + std::fabs(a[nn - 1][nn - 2]);
