@@ -7,6 +7,7 @@
 #include <flint/fmpz_poly_factor.h>
 #include <flint/nmod_poly.h>
 #include <flint/nmod_poly_factor.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -235,9 +236,20 @@ bool provedIrreducible(const fmpz_poly_t c) {
   return (allowed & proper) == 0;
 }
 
+// Whether this process may run on more than one core: only then does work go to a second
+// thread (on one core it would only add the switching).
+bool secondCore() {
+  static const bool more = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+  }();
+  return more;
+}
+
 // The finder's search with extended limits on a thread of its own, joined by finish() or at
-// the latest when it goes out of scope (an analysis that ends early). Where no thread can be
-// started, the search runs at once.
+// the latest when it goes out of scope (an analysis that ends early). On one core, or where
+// no thread can be started, the search runs at once.
 class LongerSearch {
  public:
   LongerSearch() = default;
@@ -246,6 +258,10 @@ class LongerSearch {
   ~LongerSearch() { finish(); }
 
   void start(const equation::Polynomial& p, equation::RootList& out) {
+    if (!secondCore()) {
+      out = equation::solvePolynomialWithRetry(p);
+      return;
+    }
     try {
       thread_ = std::thread([&p, &out] { out = equation::solvePolynomialWithRetry(p); });
     } catch (const std::system_error&) {
@@ -602,7 +618,7 @@ bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
     }
   };
   std::thread helper;
-  if (known && count > 1) {
+  if (known && count > 1 && secondCore()) {
     try {
       helper = std::thread([&work] {
         work();

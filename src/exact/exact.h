@@ -83,8 +83,8 @@ class Spectrum {
   bool jordanChains(int rootIndex, Matrix& p) const;
 
   // The chains of roots[0..count-1] in that order as the rows of p (which is cleared first),
-  // the roots' chains computed on two threads: the rows jordanChains would give them one after
-  // the other. False when one of them has none or they overflow 20 rows.
+  // the roots' chains computed on two threads where two cores are there: the rows jordanChains
+  // would give them one after the other. False when one of them has none or they overflow 20 rows.
   bool jordanBasis(const int* roots, int count, Matrix& p) const;
 
   // The exact coefficient of x^k (0 <= k <= degree) of the monic form of factor f over Q, or of
