@@ -7,7 +7,9 @@
 #include <flint/fmpz_poly_factor.h>
 #include <flint/nmod_poly.h>
 #include <flint/nmod_poly_factor.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -247,6 +249,14 @@ bool secondCore() {
   return more;
 }
 
+// For the helper threads: every signal goes to the program's own thread, whose handlers (the
+// terminal's, the pending file's) expect to run there.
+void blockSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
 // The finder's search with extended limits on a thread of its own, joined by finish() or at
 // the latest when it goes out of scope (an analysis that ends early). On one core, or where
 // no thread can be started, the search runs at once.
@@ -263,7 +273,10 @@ class LongerSearch {
       return;
     }
     try {
-      thread_ = std::thread([&p, &out] { out = equation::solvePolynomialWithRetry(p); });
+      thread_ = std::thread([&p, &out] {
+        blockSignals();
+        out = equation::solvePolynomialWithRetry(p);
+      });
     } catch (const std::system_error&) {
       out = equation::solvePolynomialWithRetry(p);
     }
@@ -621,6 +634,7 @@ bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
   if (known && count > 1 && secondCore()) {
     try {
       helper = std::thread([&work] {
+        blockSignals();
         work();
         flint_cleanup();  // this thread's cached integers
       });
