@@ -161,8 +161,12 @@ bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::Roo
   for (int f = 0; f < s.factorCount; ++f) {
     const fmpz_poly_struct* linear = s.g[static_cast<std::size_t>(f)].v;
     if (f == k || fmpz_poly_degree(linear) != 1) continue;
-    const long double root = -fmpz_get_d(fmpz_poly_get_coeff_ptr(linear, 0)) /
-                             fmpz_get_d(fmpz_poly_get_coeff_ptr(linear, 1));
+    // -g_0 / g_1 from mantissas and exponents: the coefficients may pass the range of a double.
+    slong e0 = 0, e1 = 0;
+    const double m0 = fmpz_get_d_2exp(&e0, fmpz_poly_get_coeff_ptr(linear, 0));
+    const double m1 = fmpz_get_d_2exp(&e1, fmpz_poly_get_coeff_ptr(linear, 1));
+    const long double root =
+        m1 == 0 ? 0 : -std::ldexp(static_cast<long double>(m0) / m1, static_cast<int>(e0 - e1));
     for (int taken = 0; taken < s.factors[static_cast<std::size_t>(f)].multiplicity; ++taken) {
       int nearest = -1;
       for (int i = 0; i < all.count; ++i)
