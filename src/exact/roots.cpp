@@ -497,10 +497,15 @@ bool refineSymmetric(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr
       }
     if (mirror[k] < 0) return false;
   }
-  AcbPoly p;
+  // The value at the working precision; the slope, which only scales the step and the disc,
+  // at 64 bits (rigorous all the same, and half the work of the value).
+  constexpr long kSlopePrecision = 64;
+  AcbPoly p, dp;
   acb_poly_set_fmpz_poly(p.v, g, prec);
-  ArbPoly pr;
+  acb_poly_derivative(dp.v, p.v, kSlopePrecision);
+  ArbPoly pr, dpr;
   arb_poly_set_fmpz_poly(pr.v, g, prec);
+  arb_poly_derivative(dpr.v, pr.v, kSlopePrecision);
   // Every part sharp (a part that keeps 0 in its ball, such as the real part of a pair on the
   // imaginary axis, is left to the simultaneous steps and the checks after them).
   const long needed = std::min(prec / 2 + 8, kNeededBits + 8);
@@ -517,11 +522,13 @@ bool refineSymmetric(const fmpz_poly_t g, acb_srcptr initial, long prec, acb_ptr
     for (int round = 0; round < 4 && !sharp; ++round) {
       if (real) {
         arb_set(x.v, acb_realref(z.v));
-        _arb_poly_evaluate2(rvalue.v, rslope.v, pr.v->coeffs, d + 1, x.v, prec);
+        _arb_poly_evaluate(rvalue.v, pr.v->coeffs, d + 1, x.v, prec);
+        _arb_poly_evaluate(rslope.v, dpr.v->coeffs, d, x.v, kSlopePrecision);
         acb_set_arb(value.v, rvalue.v);
         acb_set_arb(slope.v, rslope.v);
       } else {
-        _acb_poly_evaluate2(value.v, slope.v, p.v->coeffs, d + 1, z.v, prec);
+        _acb_poly_evaluate(value.v, p.v->coeffs, d + 1, z.v, prec);
+        _acb_poly_evaluate(slope.v, dp.v->coeffs, d, z.v, kSlopePrecision);
       }
       if (!inclusionBox(z.v, value.v, slope.v, d, out + k)) return false;
       sharp = sharpPart(acb_realref(out + k)) && (real || sharpPart(acb_imagref(out + k)));
