@@ -18,6 +18,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -261,31 +262,31 @@ void blockSignals() {
   pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-// The finder's search with extended limits on a thread of its own, joined by finish() or at
-// the latest when it goes out of scope (an analysis that ends early). On one core, or where
-// no thread can be started, the search runs at once.
-class LongerSearch {
+// A piece of work on a second thread, joined by join() or at the latest when this goes out of
+// scope (an analysis that ends early). On one core, or where no thread can be started, the work
+// runs at once in run(). The thread gives FLINT's cached integers back when it ends.
+class SecondThread {
  public:
-  LongerSearch() = default;
-  LongerSearch(const LongerSearch&) = delete;
-  LongerSearch& operator=(const LongerSearch&) = delete;
-  ~LongerSearch() { finish(); }
+  SecondThread() = default;
+  SecondThread(const SecondThread&) = delete;
+  SecondThread& operator=(const SecondThread&) = delete;
+  ~SecondThread() { join(); }
 
-  void start(const equation::Polynomial& p, equation::RootList& out) {
-    if (!secondCore()) {
-      out = equation::solvePolynomialWithRetry(p);
-      return;
+  void run(const std::function<void()>& work) {
+    if (secondCore()) {
+      try {
+        thread_ = std::thread([work] {
+          blockSignals();
+          work();
+          flint_cleanup();
+        });
+        return;
+      } catch (const std::system_error&) {
+      }
     }
-    try {
-      thread_ = std::thread([&p, &out] {
-        blockSignals();
-        out = equation::solvePolynomialWithRetry(p);
-      });
-    } catch (const std::system_error&) {
-      out = equation::solvePolynomialWithRetry(p);
-    }
+    work();
   }
-  void finish() {
+  void join() {
     if (thread_.joinable()) thread_.join();
   }
 
@@ -352,11 +353,11 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   // the list waits for it, so it is the same whichever finishes first.
   const equation::RootList normal = equation::solvePolynomial(s->charPoly, false);
   equation::RootList found;  // declared before the search, which writes it
-  LongerSearch search;
+  SecondThread search;
   if (normal.solved)
     found = normal;
   else
-    search.start(s->charPoly, found);
+    search.run([&found, &p = s->charPoly] { found = equation::solvePolynomialWithRetry(p); });
 
   // Rational roots exactly, then the certified roots of the other factors.
   std::array<Root, kMaxRoots> roots{};
@@ -402,7 +403,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     count += written;
   }
 
-  search.finish();
+  search.join();
   // Order: by the first root of the finder that lies nearest to each, real entries and pairs
   // each in that order; a root the finder missed keeps its place after the others.
   std::array<int, kMaxRoots> firstSeen;
@@ -634,19 +635,10 @@ bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
           jordanChains(roots[i], parts[static_cast<std::size_t>(i)]);
     }
   };
-  std::thread helper;
-  if (known && count > 1 && secondCore()) {
-    try {
-      helper = std::thread([&work] {
-        blockSignals();
-        work();
-        flint_cleanup();  // this thread's cached integers
-      });
-    } catch (const std::system_error&) {
-    }
-  }
+  SecondThread helper;
+  if (known && count > 1) helper.run(work);
   work();
-  if (helper.joinable()) helper.join();
+  helper.join();
   for (int i = 0; i < count; ++i) {
     const Matrix& part = parts[static_cast<std::size_t>(i)];
     if (!found[static_cast<std::size_t>(i)] || p.rows + part.rows > kMaxOrder) return false;

@@ -44,14 +44,6 @@ Real arfToReal(const arf_t r, long shift) {
   return negative ? -v : v;
 }
 
-struct ArfHolder {
-  arf_t v;
-  ArfHolder() { arf_init(v); }
-  ~ArfHolder() { arf_clear(v); }
-  ArfHolder(const ArfHolder&) = delete;
-  ArfHolder& operator=(const ArfHolder&) = delete;
-};
-
 // The exact binary value of a finite x.
 void binaryExact(Real x, fmpq_t out) {
   Fmpz mant, one;
@@ -147,12 +139,27 @@ void realToArf(Real x, arf_t out) {
   arf_set_fmpz_2exp(out, mant.v, e.v);
 }
 
+void realsToAcb(Real re, Real im, acb_ptr out) {
+  Arf t;
+  realToArf(re, t.v);
+  arb_set_arf(acb_realref(out), t.v);
+  realToArf(im, t.v);
+  arb_set_arf(acb_imagref(out), t.v);
+}
+
+long exponentBound(arb_srcptr x) {
+  return arf_is_zero(arb_midref(x)) ? -ARF_PREC_EXACT : arf_abs_bound_lt_2exp_si(arb_midref(x));
+}
+long exponentBound(acb_srcptr x) {
+  return std::max(exponentBound(acb_realref(x)), exponentBound(acb_imagref(x)));
+}
+
 namespace {
 
 // Rounds the exact value given by `round` (which rounds to `prec` bits) to the nearest Real.
 template <class Round>
 Real roundToReal(Round round, long shift) {
-  ArfHolder r;
+  Arf r;
   round(r.v, kMantissaBits);
   if (arf_is_zero(r.v)) return 0;
   const long top = arf_abs_bound_lt_2exp_si(r.v) - 1 + shift;
@@ -185,7 +192,7 @@ Real nearestReal(const arf_t x, long shift) {
 }
 
 Real upperReal(const arf_t x) {
-  ArfHolder r;
+  Arf r;
   arf_set_round(r.v, x, kMantissaBits, ARF_RND_UP);
   const Real v = arfToReal(r.v, 0);
   // A value below the normal range is bounded by the smallest normal.

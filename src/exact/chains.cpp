@@ -135,13 +135,6 @@ void magnitude(arf_t r, acb_srcptr x) {
   else
     arf_abs(r, arb_midref(acb_imagref(x)));
 }
-// An exponent bound of x: |x| < 2^result in each part; very negative for zero.
-long bound(arb_srcptr x) {
-  return isZero(x) ? -ARF_PREC_EXACT : arf_abs_bound_lt_2exp_si(arb_midref(x));
-}
-long bound(acb_srcptr x) {
-  return std::max(bound(acb_realref(x)), bound(acb_imagref(x)));
-}
 
 // An owned vector of numbers.
 template <class T>
@@ -180,7 +173,7 @@ struct Square {
 template <class T>
 long bound(const T* x, long n) {
   long best = -ARF_PREC_EXACT;
-  for (long j = 0; j < n; ++j) best = std::max(best, bound(x + j));
+  for (long j = 0; j < n; ++j) best = std::max(best, exponentBound(x + j));
   return best;
 }
 
@@ -207,23 +200,21 @@ bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
   for (long j = 0; j < n; ++j) col[j] = j;
   const long rank = n - count;
   Vec<T> factor(1), sum(1);
-  arf_t best, size;
-  arf_init(best);
-  arf_init(size);
+  Arf best, size;
   bool ok = true;
   for (long k = 0; k < rank && ok; ++k) {
     long bi = k, bj = k;
-    arf_zero(best);
+    arf_zero(best.v);
     for (long i = k; i < n; ++i)
       for (long j = k; j < n; ++j) {
-        magnitude(size, w.at(i, col[j]));
-        if (arf_cmp(size, best) > 0) {
-          arf_set(best, size);
+        magnitude(size.v, w.at(i, col[j]));
+        if (arf_cmp(size.v, best.v) > 0) {
+          arf_set(best.v, size.v);
           bi = i;
           bj = j;
         }
       }
-    if (arf_is_zero(best)) {
+    if (arf_is_zero(best.v)) {
       ok = false;
       break;
     }
@@ -241,8 +232,6 @@ bool forcedKernel(const Square<T>& x, long count, Square<T>& out) {
       zero(w.at(i, col[k]));
     }
   }
-  arf_clear(best);
-  arf_clear(size);
   if (!ok) return false;
   for (long f = 0; f < count; ++f) {
     const long t = col[rank + f];
@@ -305,13 +294,7 @@ struct Span {
 // y ~ the root of g near den (re + im i) / 2^shift, refined to precision() bits by Newton's
 // method.
 void refineRoot(const fmpz_poly_t g, Real re, Real im, const RootScale& scale, acb_ptr y) {
-  arf_t t;
-  arf_init(t);
-  realToArf(re, t);
-  arb_set_arf(acb_realref(y), t);
-  realToArf(im, t);
-  arb_set_arf(acb_imagref(y), t);
-  arf_clear(t);
+  realsToAcb(re, im, y);
   acb_mul_fmpz(y, y, scale.den, precision());
   acb_mul_2exp_si(y, y, -scale.shift);
   mid(y);
@@ -348,12 +331,10 @@ Real cleanRound(const arf_t x, long scaleBits) {
   if (!std::isfinite(r)) return r;
   Fmpq q;
   exactCell(r, q.v);
-  arf_t d;
-  arf_init(d);
-  arf_fmpz_div_fmpz(d, fmpq_numref(q.v), fmpq_denref(q.v), precision(), ARF_RND_NEAR);
-  arf_sub(d, d, x, precision(), ARF_RND_NEAR);
-  const bool close = arf_is_zero(d) || arf_cmpabs_2exp_si(d, scaleBits - cleanBits) <= 0;
-  arf_clear(d);
+  Arf d;
+  arf_fmpz_div_fmpz(d.v, fmpq_numref(q.v), fmpq_denref(q.v), precision(), ARF_RND_NEAR);
+  arf_sub(d.v, d.v, x, precision(), ARF_RND_NEAR);
+  const bool close = arf_is_zero(d.v) || arf_cmpabs_2exp_si(d.v, scaleBits - cleanBits) <= 0;
   return close ? nearestReal(q.v) : r;
 }
 
@@ -415,7 +396,7 @@ bool chains(const ExactMatrix& m, const fmpz_poly_t g, Real re, Real im, const R
     mid(b.at(i, i));
   }
   const long bBits = bound(b.c.v, n * n);
-  const long cBits = bound(c.v) + 1;
+  const long cBits = exponentBound(c.v) + 1;
 
   // B^s for the sizes that have blocks, from the squares B, B^2, B^4, ... (each formed once).
   std::vector<std::unique_ptr<Square<T>>> squares, powers(static_cast<std::size_t>(e + 1));

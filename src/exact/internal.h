@@ -4,12 +4,17 @@
 // dimension for irrational roots.
 #pragma once
 
+#include <acb.h>
+#include <acb_poly.h>
+#include <arb.h>
+#include <arb_poly.h>
 #include <arf.h>
 #include <flint/fmpq.h>
 #include <flint/fmpq_mat.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/fmpz_poly.h>
+#include <mag.h>
 
 #include <array>
 #include <cstdint>
@@ -21,28 +26,42 @@
 
 namespace exact::internal {
 
-// Owning wrappers: FLINT's types are arrays that need init and clear.
-struct Fmpz {
-  fmpz_t v;
-  Fmpz() { fmpz_init(v); }
-  ~Fmpz() { fmpz_clear(v); }
-  Fmpz(const Fmpz&) = delete;
-  Fmpz& operator=(const Fmpz&) = delete;
+// Owning wrappers: FLINT's and Arb's types are arrays that need init and clear. Their init and
+// clear functions are static inline, so an overload of external linkage stands for each.
+#define EXACT_OWNED(T, name)  \
+  inline void initOf(T* x) {  \
+    name##_init(x);           \
+  }                           \
+  inline void clearOf(T* x) { \
+    name##_clear(x);          \
+  }
+EXACT_OWNED(fmpz, fmpz)
+EXACT_OWNED(fmpq, fmpq)
+EXACT_OWNED(fmpz_poly_struct, fmpz_poly)
+EXACT_OWNED(arf_struct, arf)
+EXACT_OWNED(arb_struct, arb)
+EXACT_OWNED(acb_struct, acb)
+EXACT_OWNED(mag_struct, mag)
+EXACT_OWNED(arb_poly_struct, arb_poly)
+EXACT_OWNED(acb_poly_struct, acb_poly)
+#undef EXACT_OWNED
+template <class T>
+struct Owned {
+  T v[1];
+  Owned() { initOf(v); }
+  ~Owned() { clearOf(v); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
 };
-struct Fmpq {
-  fmpq_t v;
-  Fmpq() { fmpq_init(v); }
-  ~Fmpq() { fmpq_clear(v); }
-  Fmpq(const Fmpq&) = delete;
-  Fmpq& operator=(const Fmpq&) = delete;
-};
-struct FmpzPoly {
-  fmpz_poly_t v;
-  FmpzPoly() { fmpz_poly_init(v); }
-  ~FmpzPoly() { fmpz_poly_clear(v); }
-  FmpzPoly(const FmpzPoly&) = delete;
-  FmpzPoly& operator=(const FmpzPoly&) = delete;
-};
+using Fmpz = Owned<fmpz>;
+using Fmpq = Owned<fmpq>;
+using FmpzPoly = Owned<fmpz_poly_struct>;
+using Arf = Owned<arf_struct>;
+using Arb = Owned<arb_struct>;
+using Acb = Owned<acb_struct>;
+using Mag = Owned<mag_struct>;
+using ArbPoly = Owned<arb_poly_struct>;
+using AcbPoly = Owned<acb_poly_struct>;
 struct FmpzMat {
   fmpz_mat_t v;
   FmpzMat(long r, long c) { fmpz_mat_init(v, r, c); }
@@ -95,6 +114,11 @@ Real upperReal(const arf_t x);
 
 // x exactly as an arf (0 for a value that is not finite).
 void realToArf(Real x, arf_t out);
+// re + im i exactly as an exact complex ball.
+void realsToAcb(Real re, Real im, acb_ptr out);
+// An exponent bound of x: |x| < 2^result (in each part of a complex x), -ARF_PREC_EXACT for 0.
+long exponentBound(arb_srcptr x);
+long exponentBound(acb_srcptr x);
 
 // --- Roots of one irreducible factor (roots.cpp).
 

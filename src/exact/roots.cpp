@@ -31,49 +31,6 @@ struct AcbVec {
   AcbVec(const AcbVec&) = delete;
   AcbVec& operator=(const AcbVec&) = delete;
 };
-struct AcbPoly {
-  acb_poly_t v;
-  AcbPoly() { acb_poly_init(v); }
-  ~AcbPoly() { acb_poly_clear(v); }
-  AcbPoly(const AcbPoly&) = delete;
-  AcbPoly& operator=(const AcbPoly&) = delete;
-};
-struct ArbPoly {
-  arb_poly_t v;
-  ArbPoly() { arb_poly_init(v); }
-  ~ArbPoly() { arb_poly_clear(v); }
-  ArbPoly(const ArbPoly&) = delete;
-  ArbPoly& operator=(const ArbPoly&) = delete;
-};
-struct Mag {
-  mag_t v;
-  Mag() { mag_init(v); }
-  ~Mag() { mag_clear(v); }
-  Mag(const Mag&) = delete;
-  Mag& operator=(const Mag&) = delete;
-};
-struct Acb {
-  acb_t v;
-  Acb() { acb_init(v); }
-  ~Acb() { acb_clear(v); }
-  Acb(const Acb&) = delete;
-  Acb& operator=(const Acb&) = delete;
-};
-struct Arb {
-  arb_t v;
-  Arb() { arb_init(v); }
-  ~Arb() { arb_clear(v); }
-  Arb(const Arb&) = delete;
-  Arb& operator=(const Arb&) = delete;
-};
-struct Arf {
-  arf_t v;
-  Arf() { arf_init(v); }
-  ~Arf() { arf_clear(v); }
-  Arf(const Arf&) = delete;
-  Arf& operator=(const Arf&) = delete;
-};
-
 // The bits of a part that fix its nearest Real (64 and a margin).
 constexpr long kNeededBits = 70;
 constexpr long kFirstPrecision = 128;
@@ -169,24 +126,6 @@ long startPrecision(const fmpz_poly_t g, acb_srcptr starts) {
   if (wanted <= kFirstPrecision) return kFirstPrecision;
   if (wanted >= kLastPrecision) return kLastPrecision;
   return (wanted + 63) / 64 * 64;
-}
-
-// The bits of |x| (an upper bound of log2 |x|), or LONG_MIN for 0.
-long magnitudeBits(acb_srcptr x) {
-  long bits = std::numeric_limits<long>::min();
-  if (!arf_is_zero(arb_midref(acb_realref(x))))
-    bits = arf_abs_bound_lt_2exp_si(arb_midref(acb_realref(x)));
-  if (!arf_is_zero(arb_midref(acb_imagref(x))))
-    bits = std::max(bits, static_cast<long>(arf_abs_bound_lt_2exp_si(arb_midref(acb_imagref(x)))));
-  return bits;
-}
-
-void setComplex(acb_ptr z, std::complex<long double> x) {
-  Arf t;
-  realToArf(x.real(), t.v);
-  arb_set_arf(acb_realref(z), t.v);
-  realToArf(x.imag(), t.v);
-  arb_set_arf(acb_imagref(z), t.v);
 }
 
 // The k smallest roots of h_0 + ... + h_d v^d, whose other d - k roots lie near the fixed
@@ -364,9 +303,8 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       AcbPoly q;
       acb_poly_taylor_shift(q.v, p.v, z.centre.v, prec);
       if (q.v->length <= k) return 0;
-      const long low = magnitudeBits(q.v->coeffs), high = magnitudeBits(q.v->coeffs + k);
-      if (low == std::numeric_limits<long>::min() || high == std::numeric_limits<long>::min())
-        return 0;
+      const long low = exponentBound(q.v->coeffs), high = exponentBound(q.v->coeffs + k);
+      if (low == -ARF_PREC_EXACT || high == -ARF_PREC_EXACT) return 0;
       // u = 2^e v: the cluster's roots |v| about 1.
       z.e = (low - high) / k;
       std::array<Complex, kMaxRoots + 1> h{};
@@ -405,7 +343,7 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
       long best = -1;
       for (long t = 0; t < k; ++t) {
         if (taken[t]) continue;
-        setComplex(w.v, z.v[t]);
+        realsToAcb(z.v[t].real(), z.v[t].imag(), w.v);
         acb_mul_2exp_si(w.v, w.v, z.e);
         acb_add(w.v, w.v, z.centre.v, prec);
         acb_sub(w.v, w.v, starts + members[i], prec);
@@ -416,7 +354,7 @@ bool zoomClusters(const fmpz_poly_t g, acb_ptr starts, long prec) {
         }
       }
       taken[best] = true;
-      setComplex(w.v, z.v[best]);
+      realsToAcb(z.v[best].real(), z.v[best].imag(), w.v);
       acb_mul_2exp_si(w.v, w.v, z.e);
       acb_add(starts + members[i], w.v, z.centre.v, prec);
       acb_get_mid(starts + members[i], starts + members[i]);
@@ -617,13 +555,9 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   AcbVec initial(d), balls(d);
   // Approximations of eigenvalues of M as starts for g's roots y = den lambda / 2^shift.
   const auto load = [&](const equation::RootList& list) {
-    Arf t;
     for (long k = 0; k < d; ++k) {
       const equation::Root& r = list.roots[k];
-      realToArf(r.re, t.v);
-      arb_set_arf(acb_realref(initial.v + k), t.v);
-      realToArf(r.im, t.v);
-      arb_set_arf(acb_imagref(initial.v + k), t.v);
+      realsToAcb(r.re, r.im, initial.v + k);
       acb_mul_fmpz(initial.v + k, initial.v + k, scale.den, kFirstPrecision);
       acb_mul_2exp_si(initial.v + k, initial.v + k, -scale.shift);
       acb_get_mid(initial.v + k, initial.v + k);
