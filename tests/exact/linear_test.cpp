@@ -261,7 +261,6 @@ Counts countsOf(const std::vector<int>& sizes) {
 // M Q = Q J exactly, Q of full rank, each top a vector of the solver's basis of ker A^s.
 void expectChains(const QMat& m, const mpq_class& lambda, const std::vector<int>& sizes,
                   const QMat& rows, const std::string& label) {
-  const int n = static_cast<int>(m.size());
   std::vector<int> order = sizes;
   std::sort(order.rbegin(), order.rend());
   int total = 0;
@@ -283,7 +282,6 @@ void expectChains(const QMat& m, const mpq_class& lambda, const std::vector<int>
     EXPECT_NE(std::find(kernel.begin(), kernel.end(), top), kernel.end())
         << label << ": the top of chain " << b << " is no solver vector of ker A^" << order[b];
   }
-  (void)n;
 }
 
 TEST(ExactLinear, JordanChainsSatisfyMQEqualsQJExactly) {

@@ -18,6 +18,7 @@
 
 #include "exact_reference.h"
 #include "jordan/jordan.h"
+#include "jordan/structures.h"
 #include "spectral/spectral.h"
 #include "spectral_support.h"
 
@@ -483,40 +484,12 @@ Matrix similar(const Matrix& m, unsigned seed, int steps, long bound) {
   return fromRational(unimodularSimilarity(programMatrix(m), gen, steps, bound));
 }
 
-// m under random unimodular row and column steps done in long double: cells that are not
-// binary fractions pick up roundings, so a repeated eigenvalue becomes a tight cluster of roots
-// of a square-free polynomial with long binary cells.
-Matrix roundedSimilar(Matrix m, unsigned seed, int steps) {
+// P J P^-1 for a unimodular P, the products in long double: cells that are not binary fractions
+// pick up roundings, so a repeated eigenvalue becomes a tight cluster of roots of a square-free
+// polynomial with long binary cells.
+Matrix roundedSimilar(const std::vector<jordan_test::Block>& blocks, unsigned seed) {
   std::mt19937 gen(seed);
-  const int n = m.rows;
-  for (int k = 0; k < steps; ++k) {
-    const int i = static_cast<int>(gen() % n), j = static_cast<int>(gen() % n);
-    const Real c = static_cast<int>(gen() % 5) - 2;
-    if (i == j || c == 0) continue;
-    for (int t = 0; t < n; ++t) m.cells[i][t] += c * m.cells[j][t];
-    for (int t = 0; t < n; ++t) m.cells[t][j] -= c * m.cells[t][i];
-  }
-  return m;
-}
-
-// Blocks along the diagonal: J_size(value) for real blocks, [[a, -b], [b, a]] repeated for pairs.
-Matrix blockDiagonal(int n, const std::vector<std::array<Real, 3>>& blocks) {
-  Matrix m = square(n);
-  int at = 0;
-  for (const auto& [a, b, size] : blocks)
-    for (int k = 0; k < static_cast<int>(size); ++k) {
-      if (b == 0) {
-        m.cells[at][at] = a;
-        if (k > 0) m.cells[at - 1][at] = 1;
-        ++at;
-      } else {
-        m.cells[at][at] = m.cells[at + 1][at + 1] = a;
-        m.cells[at][at + 1] = -b;
-        m.cells[at + 1][at] = b;
-        at += 2;
-      }
-    }
-  return m;
+  return jordan_test::similarTo(jordan_test::jordanMatrix(blocks), gen);
 }
 
 // J_n(lambda) with one more cell.
@@ -621,24 +594,19 @@ std::vector<Case> cases() {
          return randomIntegerMatrix(12, 1000000000, gen);
        }()},
       {"ten pairs 0.5 +- 0.7i, similarity rounded: a cluster of ten within 1e-16",
-       roundedSimilar(blockDiagonal(20, std::vector<std::array<Real, 3>>(10, {0.5L, 0.7L, 1})), 51,
-                      60)},
+       roundedSimilar(std::vector<jordan_test::Block>(10, {0.5L, 0.7L, 1}), 51)},
       {"J_3(-3 + 1.23e-4) + J_2(1 + 4.56e-4) + J_3(2 + 7.89e-4) + ..., similarity rounded",
-       roundedSimilar(blockDiagonal(16, {{-3 + 1.23e-4L, 0, 3},
-                                         {1 + 4.56e-4L, 0, 2},
-                                         {2 + 7.89e-4L, 0, 3},
-                                         {0.25L, 1.5L, 2},
-                                         {-1, 0, 4}}),
-                      52, 50)},
+       roundedSimilar({{-3 + 1.23e-4L, 0, 3},
+                       {1 + 4.56e-4L, 0, 2},
+                       {2 + 7.89e-4L, 0, 3},
+                       {0.25L, 1.5L, 2},
+                       {-1, 0, 4}},
+                      52)},
       {"J_2(0.3) + J_2(-0.7) + J_3(0) + J_2(1e-3) + J_2(0.1, 0.2i), similarity rounded: pairs "
        "and clusters beside the real axis and about 0",
-       roundedSimilar(blockDiagonal(15, {{0.3L, 0, 2},
-                                         {-0.7L, 0, 2},
-                                         {0, 0, 3},
-                                         {1e-3L, 0, 2},
-                                         {0.1L, 0.2L, 2},
-                                         {2.5L, 0, 2}}),
-                      53, 45)},
+       roundedSimilar(
+           {{0.3L, 0, 2}, {-0.7L, 0, 2}, {0, 0, 3}, {1e-3L, 0, 2}, {0.1L, 0.2L, 2}, {2.5L, 0, 2}},
+           53)},
       {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
        similar(generated(20,
                          [](int i, int j) {
