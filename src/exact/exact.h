@@ -74,16 +74,8 @@ class Spectrum {
   // complex root.
   int eigenspace(int rootIndex, Vectors& vectors) const;
 
-  // Jordan chains of root k for the block sizes of its structure (blockCount[s] chains of
-  // length s, s from the exponent down to 1), appended as rows of p from row p.rows + 1 on: per
-  // chain the eigenvector first, the top vector last. Exact for rational roots (M Q = Q J then
-  // holds exactly before rounding), in multiple precision and rounded once otherwise. For a
-  // complex pair a + b i each chain vector of a - b i gives two rows, its real and imaginary
-  // parts, which match the real blocks [[a, -b], [b, a]]. False when no chains were found.
-  bool jordanChains(int rootIndex, Matrix& p) const;
-
-  // The chains of roots[0..count-1] in that order as the rows of p (which is cleared first),
-  // the roots' chains computed on two threads where two cores are there: the rows jordanChains
+  // The Jordan chains of roots[0..count-1] in that order as the rows of p (which is cleared
+  // first), computed on two threads where two cores are there: the rows jordanChains (below)
   // would give them one after the other. False when one of them has none or they overflow 20 rows.
   bool jordanBasis(const int* roots, int count, Matrix& p) const;
 
@@ -93,6 +85,14 @@ class Spectrum {
   std::string exactCoefficient(int f, int k) const;
 
  private:
+  // Jordan chains of root k for the block sizes of its structure (blockCount[s] chains of
+  // length s, s from the exponent down to 1), appended as rows of p from row p.rows + 1 on: per
+  // chain the eigenvector first, the top vector last. Exact for rational roots (M Q = Q J then
+  // holds exactly before rounding), in multiple precision and rounded once otherwise. For a
+  // complex pair a + b i each chain vector of a - b i gives two rows, its real and imaginary
+  // parts, which match the real blocks [[a, -b], [b, a]]. False when no chains were found.
+  bool jordanChains(int rootIndex, Matrix& p) const;
+
   std::unique_ptr<Impl> impl_;
 };
 
