@@ -35,5 +35,6 @@ bench:
 
 # build/run/ is where mcalc runs: saved matrices, PRINTER.TXT, POLYNOM.CAR, EIGENVAL.UES and any
 # other file the user made there stay. The next build writes its data files there again.
+# build/exact-libs/ (the static FLINT and Arb, built from their sources once) stays too.
 clean:
-	find build -mindepth 1 -maxdepth 1 ! -name run -exec rm -rf {} + 2>/dev/null || true
+	find build -mindepth 1 -maxdepth 1 ! -name run ! -name exact-libs -exec rm -rf {} + 2>/dev/null || true
