@@ -346,33 +346,40 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     fmpz_poly_factor_clear(fac);
   }
 
+  return s;
+}
+
+// The certified roots of every factor, in the list's order, into s; false when a root could
+// not be certified within the precision budget (the eigenvalues then take the numeric path).
+bool findRoots(const Matrix& m, Spectrum::Impl& s) {
+  const int n = s.e.n;
   // The finder on the characteristic polynomial, as the numeric path runs it: its order of
   // first appearance becomes the list order. Where its normal run gives up, its longer search
   // (on clustered roots often as long as the rest of the analysis, and mostly in vain) runs on
   // a second thread beside the certification, which then starts from the matrix's eigenvalues;
   // the list waits for it, so it is the same whichever finishes first.
-  const equation::RootList normal = equation::solvePolynomial(s->charPoly, false);
+  const equation::RootList normal = equation::solvePolynomial(s.charPoly, false);
   equation::RootList found;  // declared before the search, which writes it
   SecondThread search;
   if (normal.solved)
     found = normal;
   else
-    search.run([&found, &p = s->charPoly] { found = equation::solvePolynomialWithRetry(p); });
+    search.run([&found, &p = s.charPoly] { found = equation::solvePolynomialWithRetry(p); });
 
   // Rational roots exactly, then the certified roots of the other factors.
   std::array<Root, kMaxRoots> roots{};
   int count = 0;
-  const internal::RootScale scale{s->e.den.v, s->e.shift};
-  for (int k = 0; k < s->factorCount; ++k) {
-    const fmpz_poly_struct* g = s->g[k].v;
-    if (s->factors[k].degree == 1) {
-      Fmpq& y = s->rational[static_cast<std::size_t>(count)];
+  const internal::RootScale scale{s.e.den.v, s.e.shift};
+  for (int k = 0; k < s.factorCount; ++k) {
+    const fmpz_poly_struct* g = s.g[k].v;
+    if (s.factors[k].degree == 1) {
+      Fmpq& y = s.rational[static_cast<std::size_t>(count)];
       fmpq_set_fmpz_frac(y.v, fmpz_poly_get_coeff_ptr(g, 0), fmpz_poly_get_coeff_ptr(g, 1));
       fmpq_neg(y.v, y.v);
-      fmpq_div_fmpz(y.v, y.v, s->e.den.v);  // an eigenvalue of a / den
-      roots[static_cast<std::size_t>(count)] = {internal::nearestReal(y.v, s->e.shift), 0, 0,
+      fmpq_div_fmpz(y.v, y.v, s.e.den.v);  // an eigenvalue of a / den
+      roots[static_cast<std::size_t>(count)] = {internal::nearestReal(y.v, s.e.shift), 0, 0,
                                                 static_cast<std::uint8_t>(k)};
-      s->factors[k].realRoots = 1;
+      s.factors[k].realRoots = 1;
       ++count;
       continue;
     }
@@ -380,13 +387,13 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     // the finder's roots of g alone (simple, so the finder does well), unless the finder gave up
     // on the whole polynomial: its roots are then clustered, where it would give up on g too
     // after as long a search, and the matrix's eigenvalues do better.
-    const bool whole = s->factorCount == 1 && s->factors[k].multiplicity == 1;
+    const bool whole = s.factorCount == 1 && s.factors[k].multiplicity == 1;
     equation::RootList own;
     const equation::RootList* start = nullptr;
     if (whole && normal.solved && normal.count == n) {
       start = &normal;
     } else if (!whole && normal.solved) {
-      const equation::Polynomial q = eigenvaluePolynomial(g, s->e);
+      const equation::Polynomial q = eigenvaluePolynomial(g, s.e);
       if (q.degree > 0) {
         own = solve(q);
         if (own.solved && own.count == q.degree) start = &own;
@@ -394,12 +401,12 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     }
     // Where the finder's roots do not refine (clustered roots), the matrix's own eigenvalues
     // nearest to roots of g.
-    const auto close = [&](equation::RootList& out) { return matrixStarts(m, *s, k, out); };
+    const auto close = [&](equation::RootList& out) { return matrixStarts(m, s, k, out); };
     const int written = internal::factorRoots(g, start, scale, roots, count, k, close);
-    if (written < 0) return nullptr;
+    if (written < 0) return false;
     int real = 0;
     for (int r = count; r < count + written; ++r) real += roots[static_cast<std::size_t>(r)].real();
-    s->factors[k].realRoots = static_cast<std::uint8_t>(real);
+    s.factors[k].realRoots = static_cast<std::uint8_t>(real);
     count += written;
   }
 
@@ -431,13 +438,13 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   std::array<Fmpq, kMaxRoots> rational;
   for (int r = 0; r < count; ++r) {
     const auto from = static_cast<std::size_t>(order[static_cast<std::size_t>(r)]);
-    s->roots[static_cast<std::size_t>(r)] = roots[from];
-    fmpq_set(rational[static_cast<std::size_t>(r)].v, s->rational[from].v);
+    s.roots[static_cast<std::size_t>(r)] = roots[from];
+    fmpq_set(rational[static_cast<std::size_t>(r)].v, s.rational[from].v);
   }
   for (int r = 0; r < count; ++r)
-    fmpq_swap(s->rational[static_cast<std::size_t>(r)].v, rational[static_cast<std::size_t>(r)].v);
-  s->rootCount = count;
-  return s;
+    fmpq_swap(s.rational[static_cast<std::size_t>(r)].v, rational[static_cast<std::size_t>(r)].v);
+  s.rootCount = count;
+  return true;
 }
 
 // The last analyses, newest first; a matrix the exact path does not take is remembered too.
@@ -445,6 +452,8 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
 struct Remembered {
   Matrix key;
   std::unique_ptr<Spectrum> spectrum;
+  Spectrum::Impl* impl = nullptr;  // spectrum's, where its roots go when first asked for
+  enum class Roots : std::uint8_t { pending, found, failed } roots = Roots::pending;
   bool used = false;
 };
 constexpr int kRemembered = 2;
@@ -670,24 +679,32 @@ std::string Spectrum::exactCoefficient(int f, int k) const {
   return out;
 }
 
-const Spectrum* spectrumOf(const Matrix& m) {
+const Spectrum* spectrumOf(const Matrix& m, bool withRoots) {
   auto& table = remembered();
-  for (int k = 0; k < kRemembered; ++k) {
+  int at = -1;
+  for (int k = 0; k < kRemembered && at < 0; ++k) {
     Remembered& r = table[static_cast<std::size_t>(k)];
     if (r.used && sameMatrix(r.key, m)) {
       if (k > 0) std::swap(table[0], table[static_cast<std::size_t>(k)]);
-      return table[0].spectrum.get();
+      at = 0;
     }
   }
-  std::unique_ptr<Spectrum::Impl> impl = analyse(m);
-  Remembered fresh;
-  fresh.key = m;
-  fresh.used = true;
-  if (impl) fresh.spectrum = std::make_unique<Spectrum>(std::move(impl));
-  for (int k = kRemembered - 1; k > 0; --k)
-    table[static_cast<std::size_t>(k)] = std::move(table[static_cast<std::size_t>(k - 1)]);
-  table[0] = std::move(fresh);
-  return table[0].spectrum.get();
+  if (at < 0) {
+    std::unique_ptr<Spectrum::Impl> impl = analyse(m);
+    Remembered fresh;
+    fresh.key = m;
+    fresh.used = true;
+    fresh.impl = impl.get();
+    if (impl) fresh.spectrum = std::make_unique<Spectrum>(std::move(impl));
+    for (int k = kRemembered - 1; k > 0; --k)
+      table[static_cast<std::size_t>(k)] = std::move(table[static_cast<std::size_t>(k - 1)]);
+    table[0] = std::move(fresh);
+  }
+  Remembered& r = table[0];
+  if (!r.spectrum || !withRoots) return r.spectrum.get();
+  if (r.roots == Remembered::Roots::pending)
+    r.roots = findRoots(m, *r.impl) ? Remembered::Roots::found : Remembered::Roots::failed;
+  return r.roots == Remembered::Roots::found ? r.spectrum.get() : nullptr;
 }
 
 }  // namespace exact
