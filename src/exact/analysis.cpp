@@ -211,14 +211,22 @@ bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::Roo
 // factors modulo small primes, at a fraction of the cost of factoring it (the common case: a
 // matrix without rational eigenvalues or other structure). A factor over Z of degree k leaves
 // factors of degrees summing to k modulo every prime that keeps c square-free; when no k in
-// 1..n-1 is such a sum for all the primes tried, there is none.
-bool provedIrreducible(const fmpz_poly_t c) {
+// 1..n-1 is such a sum for all the primes tried, there is none. noRationalRoot: c is known to
+// have no rational root (so no factor of degree 1 or n - 1).
+bool provedIrreducible(const fmpz_poly_t c, bool noRationalRoot = false) {
   const long n = fmpz_poly_degree(c);
   if (n < 2 || n > kMaxOrder || !fmpz_is_one(fmpz_poly_lead(c))) return false;
-  const std::uint32_t proper = ((std::uint32_t{1} << n) - 1) & ~std::uint32_t{1};  // 1..n-1
+  // Without a rational root a quadratic or cubic is irreducible, and no factor has degree 1
+  // or n - 1.
+  if (noRationalRoot && n <= 3) return true;
+  std::uint32_t proper = ((std::uint32_t{1} << n) - 1) & ~std::uint32_t{1};  // 1..n-1
+  if (noRationalRoot) proper &= ~((std::uint32_t{1} << 1) | (std::uint32_t{1} << (n - 1)));
   std::uint32_t allowed = proper;
   mp_limb_t prime = 10;
-  for (int tried = 0; tried < 8 && (allowed & proper) != 0; ++tried) {
+  // Each prime costs a few microseconds; where the full factorisation is the alternative
+  // (no rational root, so a Hensel lift of every factor) more of them pay.
+  const int primes = noRationalRoot ? 24 : 8;
+  for (int tried = 0; tried < primes && (allowed & proper) != 0; ++tried) {
     prime = n_nextprime(prime, 1);
     nmod_poly_t f;
     nmod_poly_init(f, prime);
@@ -241,6 +249,123 @@ bool provedIrreducible(const fmpz_poly_t c) {
     nmod_poly_clear(f);
   }
   return (allowed & proper) == 0;
+}
+
+// The largest sum of |a_ij| over a row of the leading n x n block: no eigenvalue of a is larger
+// in modulus.
+void rowSumBound(const fmpz_mat_t a, long n, fmpz_t bound) {
+  Fmpz sum, entry;
+  fmpz_zero(bound);
+  for (long i = 0; i < n; ++i) {
+    fmpz_zero(sum.v);
+    for (long j = 0; j < n; ++j) {
+      fmpz_abs(entry.v, fmpz_mat_entry(a, i, j));
+      fmpz_add(sum.v, sum.v, entry.v);
+    }
+    if (fmpz_cmp(sum.v, bound) > 0) fmpz_set(bound, sum.v);
+  }
+}
+
+// The factors of c = det(yI - a) (monic, degree n) when exact arithmetic settles them cheaply:
+// c square-free, its integer roots (its only rational ones, c being monic) found modulo a prime
+// that keeps c square-free, lifted p-adically beyond the row-sum bound and checked exactly, and
+// the cofactor of degree 0 or proved irreducible, for coefficients longer than 256 bits. The
+// linear factors come first, by ascending root. False where this does not settle the factorisation (repeated factors, a cofactor not
+// proved irreducible): the full factorisation then decides. A matrix with rational eigenvalues
+// besides an irreducible rest (a rounded similarity with some exact eigenvalues) is settled
+// here in tens of microseconds instead of a Hensel lift of every factor to the coefficients'
+// size (0.6..1 ms at order 20 with cells of 77 bits).
+bool splitIntegerRoots(const fmpz_poly_t c, const fmpz_mat_t a, Spectrum::Impl& s) {
+  const long n = fmpz_poly_degree(c);
+  if (n < 2 || n > kMaxOrder || !fmpz_is_one(fmpz_poly_lead(c))) return false;
+  // Below this the full factorisation takes tens of microseconds and keeps its own order of
+  // the factors, which the reports show.
+  constexpr slong kLongCoefficientBits = 256;
+  if (FLINT_ABS(fmpz_poly_max_bits(c)) <= kLongCoefficientBits) return false;
+  mp_limb_t prime = UWORD(1) << 30;
+  bool squareFree = false;
+  nmod_poly_t f;
+  nmod_poly_init(f, 2);
+  for (int tried = 0; tried < 3 && !squareFree; ++tried) {
+    prime = n_nextprime(prime, 1);
+    nmod_poly_clear(f);
+    nmod_poly_init(f, prime);
+    fmpz_poly_get_nmod_poly(f, c);
+    squareFree = nmod_poly_degree(f) == n && nmod_poly_is_squarefree(f);
+  }
+  if (!squareFree) {
+    nmod_poly_clear(f);
+    return false;
+  }
+  nmod_poly_factor_t modRoots;
+  nmod_poly_factor_init(modRoots);
+  nmod_poly_roots(modRoots, f, 0);
+  nmod_poly_clear(f);
+
+  Fmpz bound, twiceBound, modulus, y, value, slope, inverse;
+  rowSumBound(a, n, bound.v);
+  fmpz_mul_2exp(twiceBound.v, bound.v, 1);
+  FmpzPoly derivative;
+  fmpz_poly_derivative(derivative.v, c);
+  std::array<Fmpz, kMaxOrder> roots;
+  int count = 0;
+  bool ok = true;
+  for (slong i = 0; i < modRoots->num && ok; ++i) {
+    // The factor y - r modulo the prime: r = -(constant term).
+    const nmod_poly_struct* linear = modRoots->p + i;
+    fmpz_set_ui(y.v, nmod_neg(nmod_poly_get_coeff_ui(linear, 0), linear->mod));
+    fmpz_set_ui(modulus.v, prime);
+    // Newton's step doubles the digits; c'(r) is a unit, r being a simple root modulo p.
+    while (fmpz_cmp(modulus.v, twiceBound.v) <= 0) {
+      fmpz_mul(modulus.v, modulus.v, modulus.v);
+      fmpz_poly_evaluate_fmpz(value.v, c, y.v);
+      fmpz_poly_evaluate_fmpz(slope.v, derivative.v, y.v);
+      if (!fmpz_invmod(inverse.v, slope.v, modulus.v)) {
+        ok = false;
+        break;
+      }
+      fmpz_mul(value.v, value.v, inverse.v);
+      fmpz_sub(y.v, y.v, value.v);
+      fmpz_mod(y.v, y.v, modulus.v);
+    }
+    if (!ok) break;
+    // The integer root this lifts to, if any: the residue of least modulus, checked exactly.
+    fmpz_smod(y.v, y.v, modulus.v);
+    if (fmpz_cmpabs(y.v, bound.v) > 0) continue;
+    fmpz_poly_evaluate_fmpz(value.v, c, y.v);
+    if (fmpz_is_zero(value.v)) fmpz_set(roots[static_cast<std::size_t>(count++)].v, y.v);
+  }
+  nmod_poly_factor_clear(modRoots);
+  if (!ok) return false;
+
+  FmpzPoly rest;
+  fmpz_poly_set(rest.v, c);
+  for (int k = 0; k < count; ++k)
+    fmpz_poly_div_root(rest.v, rest.v, roots[static_cast<std::size_t>(k)].v);
+  const long left = fmpz_poly_degree(rest.v);
+  if (left >= 2 && !provedIrreducible(rest.v, true)) return false;
+  if (left == 1) return false;  // a linear cofactor has an integer root that was missed
+
+  for (int k = 1; k < count; ++k)  // ascending
+    for (int j = k; j > 0 && fmpz_cmp(roots[static_cast<std::size_t>(j - 1)].v,
+                                       roots[static_cast<std::size_t>(j)].v) > 0;
+         --j)
+      fmpz_swap(roots[static_cast<std::size_t>(j - 1)].v, roots[static_cast<std::size_t>(j)].v);
+  s.factorCount = 0;
+  for (int k = 0; k < count; ++k) {
+    FmpzPoly& g = s.g[static_cast<std::size_t>(s.factorCount)];
+    fmpz_poly_zero(g.v);
+    fmpz_poly_set_coeff_si(g.v, 1, 1);
+    Fmpz minus;
+    fmpz_neg(minus.v, roots[static_cast<std::size_t>(k)].v);
+    fmpz_poly_set_coeff_fmpz(g.v, 0, minus.v);
+    s.factors[static_cast<std::size_t>(s.factorCount++)] = {1, 1, 0};
+  }
+  if (left >= 2) {
+    fmpz_poly_set(s.g[static_cast<std::size_t>(s.factorCount)].v, rest.v);
+    s.factors[static_cast<std::size_t>(s.factorCount++)] = {static_cast<std::uint8_t>(left), 1, 0};
+  }
+  return true;
 }
 
 // Whether this process may run on more than one core: only then does work go to a second
@@ -327,7 +452,9 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
     s->det = n % 2 == 0 ? s->charPoly.coef[0] : -s->charPoly.coef[0];
   }
 
-  if (provedIrreducible(c.v)) {
+  if (splitIntegerRoots(c.v, s->e.a.v, *s)) {
+    // settled: integer roots and an irreducible rest
+  } else if (provedIrreducible(c.v)) {
     s->factorCount = 1;
     fmpz_poly_set(s->g[0].v, c.v);
     s->factors[0].degree = static_cast<std::uint8_t>(n);
