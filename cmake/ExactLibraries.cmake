@@ -35,9 +35,9 @@ endfunction()
 function(_exact_fetch name package version sha256 dir_var)
   set(archive "${MCALC_EXACT_PREFIX}/src/${package}_${version}.orig.tar.gz")
   if(NOT EXISTS "${archive}")
+    # Checked below: an EXPECTED_HASH here would make a failed download a configure error.
     file(DOWNLOAD "${MCALC_DEBIAN_POOL}/${package}/${package}_${version}.orig.tar.gz"
-         "${archive}.part" EXPECTED_HASH SHA256=${sha256} STATUS status
-         INACTIVITY_TIMEOUT 60 TIMEOUT 600)
+         "${archive}.part" STATUS status INACTIVITY_TIMEOUT 60 TIMEOUT 600)
     list(GET status 0 code)
     if(NOT code EQUAL 0)
       file(REMOVE "${archive}.part")
@@ -49,7 +49,9 @@ function(_exact_fetch name package version sha256 dir_var)
   endif()
   file(SHA256 "${archive}" got)
   if(NOT got STREQUAL sha256)
-    message(WARNING "exact libraries: ${archive} does not have the expected SHA-256")
+    # Damaged or replaced: the next configure fetches it again.
+    file(REMOVE "${archive}")
+    message(WARNING "exact libraries: ${archive} did not have the expected SHA-256 (removed)")
     set(${dir_var} "" PARENT_SCOPE)
     return()
   endif()
