@@ -317,11 +317,29 @@ RootList solvePolynomial(const Polynomial& p, bool extendedLimits) {
   return solve(p, extendedLimits, nullptr, nullptr);
 }
 
-RootList solvePolynomialWithRetry(const Polynomial& p) {
+struct RetrySearch::State {
+  Polynomial p;
   Checkpoint checkpoint;
-  const RootList normal = solve(p, false, &checkpoint, nullptr);
-  if (normal.solved) return normal;
-  return solve(p, true, nullptr, &checkpoint);
+  RootList normal;
+};
+
+RetrySearch::RetrySearch(const Polynomial& p) : state_(std::make_unique<State>()) {
+  state_->p = p;
+  state_->normal = solve(p, false, &state_->checkpoint, nullptr);
+}
+RetrySearch::~RetrySearch() = default;
+
+const RootList& RetrySearch::normal() const {
+  return state_->normal;
+}
+
+RootList RetrySearch::extended() const {
+  return solve(state_->p, true, nullptr, &state_->checkpoint);
+}
+
+RootList solvePolynomialWithRetry(const Polynomial& p) {
+  const RetrySearch search(p);
+  return search.normal().solved ? search.normal() : search.extended();
 }
 
 }  // namespace equation

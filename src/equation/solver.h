@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "base/real.h"
@@ -50,5 +51,24 @@ RootList solvePolynomial(const Polynomial& p, bool extendedLimits);
 // exact searches the extended run makes, the extended run goes on from there instead of
 // starting again.
 RootList solvePolynomialWithRetry(const Polynomial& p);
+
+// solvePolynomialWithRetry in two steps, for a caller that wants the normal run's list before
+// it starts the extended one (elsewhere, say): normal() is solvePolynomial(p, false), computed
+// on construction; extended(), where normal() is unsolved, is what solvePolynomialWithRetry(p)
+// gives, going on from where the normal run stopped. Both only read the search, so extended()
+// may run on another thread while normal() is read.
+class RetrySearch {
+ public:
+  explicit RetrySearch(const Polynomial& p);
+  ~RetrySearch();
+  RetrySearch(const RetrySearch&) = delete;
+  RetrySearch& operator=(const RetrySearch&) = delete;
+  const RootList& normal() const;
+  RootList extended() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace equation

@@ -541,14 +541,16 @@ bool findRoots(const Matrix& m, Spectrum::Impl& s) {
   // first appearance becomes the list order. Where its normal run gives up, its longer search
   // (on clustered roots often as long as the rest of the analysis, and mostly in vain) runs on
   // a second thread beside the certification, which then starts from the matrix's eigenvalues;
-  // the list waits for it, so it is the same whichever finishes first.
-  const equation::RootList normal = equation::solvePolynomial(s.charPoly, false);
+  // the list waits for it, so it is the same whichever finishes first. The longer search goes
+  // on from where the normal run stopped.
+  const equation::RetrySearch finder(s.charPoly);
+  const equation::RootList& normal = finder.normal();
   equation::RootList found;  // declared before the search, which writes it
   SecondThread search;
   if (normal.solved)
     found = normal;
   else
-    search.run([&found, &p = s.charPoly] { found = equation::solvePolynomialWithRetry(p); });
+    search.run([&found, &finder] { found = finder.extended(); });
 
   // Rational roots exactly, then the certified roots of the other factors.
   std::array<Root, kMaxRoots> roots{};

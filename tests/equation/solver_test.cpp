@@ -335,11 +335,11 @@ TEST_F(Primitives, ScaledRemainderTestFollowsTheSizeOfTheTerms) {
   EXPECT_FALSE(divideByQuadratic(f, -3000, 2250001, list, RemainderTest::scaled));
 }
 
-// solvePolynomialWithRetry against the two calls it stands for (normal limits, then extended
-// ones when unsolved), bit for bit, on polynomials that often defeat the normal limits: real and
-// complex roots of multiplicity 2..5 that are not integers, clusters, spread roots, products
-// with coefficients beyond 32 bits, and the (-1, 2, -1) tridiagonal polynomials. `count`
-// polynomials; most of them need the retry.
+// solvePolynomialWithRetry and RetrySearch against the two calls they stand for (normal limits,
+// then extended ones when unsolved), bit for bit, on polynomials that often defeat the normal
+// limits: real and complex roots of multiplicity 2..5 that are not integers, clusters, spread
+// roots, products with coefficients beyond 32 bits, and the (-1, 2, -1) tridiagonal
+// polynomials. `count` polynomials; most of them need the retry.
 void retryAgreesWithTwoCalls(int count) {
   const auto sameBits = [](Real a, Real b) { return std::memcmp(&a, &b, 10) == 0; };
   std::mt19937_64 rng(4242);
@@ -381,14 +381,20 @@ void retryAgreesWithTwoCalls(int count) {
       ++retried;
       twoCalls = solvePolynomial(p, true);
     }
-    const RootList retry = solvePolynomialWithRetry(p);
-    ASSERT_EQ(retry.count, twoCalls.count) << "polynomial " << c;
-    ASSERT_EQ(retry.solved, twoCalls.solved) << "polynomial " << c;
-    for (int i = 0; i < retry.count; ++i) {
-      const Root &x = retry.roots[i], &y = twoCalls.roots[i];
-      ASSERT_TRUE(sameBits(x.re, y.re) && sameBits(x.im, y.im) && x.method == y.method)
-          << "polynomial " << c << " root " << i;
-    }
+    // The one call, and RetrySearch's two steps (its normal list, then the extended one).
+    const auto expectSame = [&](const RootList& got, const RootList& want, const char* what) {
+      ASSERT_EQ(got.count, want.count) << what << ", polynomial " << c;
+      ASSERT_EQ(got.solved, want.solved) << what << ", polynomial " << c;
+      for (int i = 0; i < got.count; ++i) {
+        const Root &x = got.roots[i], &y = want.roots[i];
+        ASSERT_TRUE(sameBits(x.re, y.re) && sameBits(x.im, y.im) && x.method == y.method)
+            << what << ", polynomial " << c << " root " << i;
+      }
+    };
+    const RetrySearch search(p);
+    expectSame(search.normal(), solvePolynomial(p, false), "normal step");
+    expectSame(search.normal().solved ? search.normal() : search.extended(), twoCalls, "two steps");
+    expectSame(solvePolynomialWithRetry(p), twoCalls, "retry");
   }
   EXPECT_GT(retried, count / 4);  // the retry was needed often enough to be tested
 }
