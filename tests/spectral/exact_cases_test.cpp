@@ -607,6 +607,15 @@ std::vector<Case> cases() {
        roundedSimilar(
            {{0.3L, 0, 2}, {-0.7L, 0, 2}, {0, 0, 3}, {1e-3L, 0, 2}, {0.1L, 0.2L, 2}, {2.5L, 0, 2}},
            53)},
+      // A polynomial with coefficients beyond 256 bits: integer roots found modulo a prime and
+      // lifted, the cubic factor proved irreducible.
+      {"nine integer eigenvalues near k 1e12 and the roots of x^3 - 2, cells to 1e16",
+       similar(generated(12,
+                         [](int i, int j) -> Real {
+                           if (i <= 9) return i == j ? static_cast<Real>(i * 1000000000001LL) : 0;
+                           return (i == 10 && j == 12) ? 2 : (j == i - 1 && j >= 10) ? 1 : 0;
+                         }),
+               24, 40, 1000)},
       {"J_4(-1) + 3 J_2(1) + ... order 20, cells to 1e7",
        similar(generated(20,
                          [](int i, int j) {
