@@ -43,6 +43,10 @@ struct Spectrum::Impl {
   equation::Polynomial charPoly;
   FmpzPoly c;  // det(yI - a)
   Real det = 0;
+  // Every coefficient of charPoly is finite. A matrix of a huge scale (1e300 times an integer
+  // matrix at order 20) has coefficients beyond the range of Real; its roots are still those of
+  // det(yI - a) scaled, which the certification finds from the matrix's own eigenvalues.
+  bool polynomialFinite = true;
   int factorCount = 0;
   std::array<Factor, kMaxFactors> factors{};
   std::array<FmpzPoly, kMaxFactors> g;  // in y: its roots are den lambda / 2^shift
@@ -501,7 +505,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
       fmpz_pow_ui(denPower.v, s->e.den.v, static_cast<ulong>(n - k));
       fmpq_set_fmpz_frac(q.v, fmpz_poly_get_coeff_ptr(c.v, k), denPower.v);
       const Real x = internal::nearestReal(q.v, s->e.shift * (n - k));
-      if (!std::isfinite(x)) return nullptr;
+      if (!std::isfinite(x)) s->polynomialFinite = false;
       s->charPoly.coef[static_cast<std::size_t>(k)] = x;
     }
     s->charPoly.degree = static_cast<std::uint8_t>(n);
@@ -543,14 +547,17 @@ bool findRoots(const Matrix& m, Spectrum::Impl& s) {
   // a second thread beside the certification, which then starts from the matrix's eigenvalues;
   // the list waits for it, so it is the same whichever finishes first. The longer search goes
   // on from where the normal run stopped.
-  const equation::RetrySearch finder(s.charPoly);
-  const equation::RootList& normal = finder.normal();
+  // Without a finite polynomial there is no finder: the list keeps the factors' order.
+  const std::unique_ptr<const equation::RetrySearch> finder =
+      s.polynomialFinite ? std::make_unique<const equation::RetrySearch>(s.charPoly) : nullptr;
+  const equation::RootList none;
+  const equation::RootList& normal = finder ? finder->normal() : none;
   equation::RootList found;  // declared before the search, which writes it
   SecondThread search;
   if (normal.solved)
     found = normal;
-  else
-    search.run([&found, &finder] { found = finder.extended(); });
+  else if (finder)
+    search.run([&found, &finder] { found = finder->extended(); });
 
   // Rational roots exactly, then the certified roots of the other factors.
   std::array<Root, kMaxRoots> roots{};
@@ -887,7 +894,8 @@ const Spectrum* spectrumOf(const Matrix& m, bool withRoots) {
     table[0] = std::move(fresh);
   }
   Remembered& r = table[0];
-  if (!r.spectrum || !withRoots) return r.spectrum.get();
+  if (!r.spectrum) return nullptr;
+  if (!withRoots) return r.impl->polynomialFinite ? r.spectrum.get() : nullptr;
   if (r.roots == Remembered::Roots::pending)
     r.roots = findRoots(m, *r.impl) ? Remembered::Roots::found : Remembered::Roots::failed;
   return r.roots == Remembered::Roots::found ? r.spectrum.get() : nullptr;

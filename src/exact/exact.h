@@ -97,9 +97,10 @@ class Spectrum {
 };
 
 // The exact analysis of m (square, order 1..20), or null when the exact path does not take it:
-// a cell that is not finite, an exact form beyond the size budget, a characteristic polynomial
-// whose coefficients leave the range of Real, or (withRoots) a root that could not be
-// certified. Without withRoots only the polynomial, its factors (but not their realRoots), the
+// a cell that is not finite, an exact form beyond the size budget, (withRoots) a root that could
+// not be certified, or (without withRoots) a characteristic polynomial whose coefficients leave
+// the range of Real: its roots may still be certified, and then charPolynomial() holds infinite
+// coefficients. Without withRoots only the polynomial, its factors (but not their realRoots), the
 // determinant, the rank and the nullities may be used: the roots (the longest part) wait until
 // a later call asks for them, so the determinant and the polynomial are ready without them. The
 // last few analyses are kept, so asking again for the same cells costs a comparison.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -561,6 +562,7 @@ std::vector<Case> cases() {
       {"1e-3 x integer", scaled(similar(integer4, 2, 20, 20), -3)},
       {"1e3 x integer", scaled(similar(integer4, 3, 20, 20), 3)},
       {"1e6 x integer", scaled(similar(integer4, 4, 20, 20), 6)},
+
       // Perturbed Jordan blocks.
       {"J_4(1) + 1e-8 bottom left", perturbed(4, 1, 4, 1, 1e-8L)},
       {"J_6(-3) + 1e-16 bottom left", perturbed(6, -3, 6, 1, 1e-16L)},
@@ -632,6 +634,63 @@ TEST_F(SpectralTest, ExactStructureOfHardCases) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     checkAgainstReference(c.m);
+  }
+}
+
+// 2^k M has the eigenvalues of M times 2^k, exactly (rounding commutes with the scaling), with the
+// same multiplicities and exponents, also where the characteristic polynomial's coefficients
+// leave the range of Real (k = 1000 at order 20: c_0 near 2^20000) or underflow. Integer cells,
+// so that 2^k M is exactly 2^k times the exact matrix of M (a cell that the simplest fraction
+// stands for is no such fraction once far from 1). The lists are compared as sets: without a
+// finite polynomial there is no root finder to order them.
+TEST_F(SpectralTest, PowersOfTwoScaleTheEigenvaluesExactly) {
+  std::mt19937_64 gen(26);
+  const std::vector<Matrix> matrices = {
+      randomIntegerMatrix(20, 9, gen),
+      similar(rowsOf(6, {2, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+                         0, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3}),
+              27, 40, 1000),
+  };
+  // Each entry as text: its value(s) times 2^k in hexadecimal, its multiplicity.
+  const auto entries = [](const spectral::EigenvalueList& l, int k) {
+    const auto hex = [k](Real x) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%La", std::ldexp(x, k));
+      return std::string(buf);
+    };
+    std::vector<std::string> out;
+    for (int r = 0; r < l.realCount; ++r)
+      out.push_back(hex(l.real[r].value) + " x" + std::to_string(l.real[r].multiplicity));
+    for (int r = 0; r < l.complexCount; ++r)
+      out.push_back(hex(l.complex[r].re) + " +- " + hex(l.complex[r].im) + "i x" +
+                    std::to_string(l.complex[r].multiplicity));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  for (std::size_t t = 0; t < matrices.size(); ++t) {
+    const Matrix& m = matrices[t];
+    const spectral::EigenvalueList base =
+        spectral::computeEigenvalues(m, spectral::characteristicPolynomial(m));
+    ASSERT_TRUE(base.exact && !base.incomplete) << "matrix " << t;
+    spectral::Exponents baseExponents{};
+    spectral::minimalPolynomialExponents(m, base, baseExponents);
+    for (const int k : {-3000, -1000, 1000, 3000}) {
+      SCOPED_TRACE("matrix " + std::to_string(t) + " times 2^" + std::to_string(k));
+      Matrix scaled = m;
+      for (int i = 1; i <= m.rows; ++i)
+        for (int j = 1; j <= m.rows; ++j) scaled.cell(i, j) = std::ldexp(m.cell(i, j), k);
+      const spectral::EigenvalueList l =
+          spectral::computeEigenvalues(scaled, spectral::characteristicPolynomial(scaled));
+      EXPECT_TRUE(l.exact);
+      EXPECT_FALSE(l.incomplete);
+      EXPECT_EQ(entries(l, 0), entries(base, k));
+      spectral::Exponents e{};
+      spectral::minimalPolynomialExponents(scaled, l, e);
+      std::multiset<int> got, want;
+      for (int r = 0; r < l.realCount; ++r) got.insert(e[r]);
+      for (int r = 0; r < base.realCount; ++r) want.insert(baseExponents[r]);
+      EXPECT_EQ(got, want);
+    }
   }
 }
 
