@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -562,3 +563,36 @@ bool rationalJordanChains(const ExactMatrix& m, const fmpq_t lambda, int e,
 }
 
 }  // namespace exact::internal
+
+namespace exact {
+
+int exactInverse(const Matrix& m, Matrix& out) {
+  internal::ExactMatrix e;
+  if (!internal::exactMatrix(m, e)) return -1;
+  const long n = e.n;
+  internal::FmpzMat a{n, n};
+  internal::leadingBlock(e, a.v);
+  // Longer cells make the exact inverse slower than the budget of a key (5.6 ms at order 20
+  // for 77-bit cells against 0.4 ms for small integers).
+  constexpr slong kLongestCell = 128;
+  if (FLINT_ABS(fmpz_mat_max_bits(a.v)) > kLongestCell) return -1;
+  internal::FmpzMat identity{n, n};
+  fmpz_mat_one(identity.v);
+  // M = 2^shift a / den, so M^-1 = den 2^-shift a^-1.
+  internal::FmpqMat x{n, n};
+  if (!fmpq_mat_solve_fmpz_mat(x.v, a.v, identity.v)) return 0;
+  Matrix r;
+  r.rows = r.cols = static_cast<std::uint8_t>(n);
+  internal::Fmpq q;
+  for (long i = 0; i < n; ++i)
+    for (long j = 0; j < n; ++j) {
+      fmpq_mul_fmpz(q.v, fmpq_mat_entry(x.v, i, j), e.den.v);
+      const Real v = internal::nearestReal(q.v, -e.shift);
+      if (!std::isfinite(v)) return -1;
+      r.cell(static_cast<int>(i) + 1, static_cast<int>(j) + 1) = v;
+    }
+  out = r;
+  return 1;
+}
+
+}  // namespace exact

@@ -5,11 +5,13 @@
 // are those of the plain formulation, so every result keeps its bits.
 #include "matrix/algorithms.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "exact/exact.h"
 #include "matrix/config.h"
 #include "matrix/internal.h"
 #include "screen/config.h"
@@ -438,12 +440,98 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& r) {
   r.cols = static_cast<std::uint8_t>(cols);
 }
 
+namespace {
+
+// The largest |(M X - I)_ij|, infinity where it is not finite.
+Real inverseResidual(const Matrix& m, const Matrix& x) {
+  const int n = m.rows;
+  Real worst = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      Real s = i == j ? -1 : 0;
+      for (int k = 1; k <= n; ++k) s += m.cell(i, k) * x.cell(k, j);
+      const Real r = std::fabs(s);
+      if (!(r <= worst)) worst = std::isfinite(r) ? r : INFINITY;
+    }
+  return worst;
+}
+
+constexpr Real kInverseHolds = 1e-8L;
+
+// The inverse of R M C, R and C diagonal powers of two that bring each row of M, then each
+// column of R M, to a largest cell in [1/2, 1), turned back into M^-1 = C (R M C)^-1 R.
+void scaledInverse(const Matrix& m, Matrix& x, bool& ok) {
+  const int n = m.rows;
+  std::array<int, kMaxOrder + 1> row{}, col{};
+  for (int i = 1; i <= n; ++i) {
+    Real largest = 0;
+    for (int j = 1; j <= n; ++j) largest = std::fmax(largest, std::fabs(m.cell(i, j)));
+    int e = 0;
+    if (largest > 0) std::frexp(largest, &e);
+    row[i] = -e;
+  }
+  for (int j = 1; j <= n; ++j) {
+    Real largest = 0;
+    for (int i = 1; i <= n; ++i)
+      largest = std::fmax(largest, std::fabs(std::ldexp(m.cell(i, j), row[i])));
+    int e = 0;
+    if (largest > 0) std::frexp(largest, &e);
+    col[j] = -e;
+  }
+  x = m;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) x.cell(i, j) = std::ldexp(m.cell(i, j), row[i] + col[j]);
+  inverse(x, ok);
+  if (!ok) return;
+  // (R M C)^-1 = C^-1 M^-1 R^-1: cell (i, j) of M^-1 is 2^(col i + row j) times its cell.
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) x.cell(i, j) = std::ldexp(x.cell(i, j), col[i] + row[j]);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) ok = ok && std::isfinite(x.cell(i, j));
+}
+
+}  // namespace
+
+void checkedInverse(Matrix& a, bool& ok) {
+  const Matrix m = a;
+  inverse(a, ok);
+  if (!isSquare(m)) return;
+  Real residual = ok ? inverseResidual(m, a) : INFINITY;
+  if (residual <= kInverseHolds) return;
+  bool scaledOk = false;
+  Matrix scaled;
+  scaledInverse(m, scaled, scaledOk);
+  const Real scaledResidual = scaledOk ? inverseResidual(m, scaled) : INFINITY;
+  if (scaledResidual <= kInverseHolds) {
+    a = scaled;
+    ok = true;
+    return;
+  }
+  Matrix exactResult;
+  switch (exact::exactInverse(m, exactResult)) {
+    case 1:
+      a = exactResult;
+      ok = true;
+      return;
+    case 0:
+      ok = false;
+      return;
+    default:
+      break;
+  }
+  // Neither holds and exact arithmetic is out of reach: the better one.
+  if (scaledOk && scaledResidual < residual) {
+    a = scaled;
+    ok = true;
+  }
+}
+
 void matrixPower(Matrix& a, int n, bool& ok) {
   ok = false;
   if (!isSquare(a) || n < -128 || n > 127) return;
   Matrix factor = a;
   if (n < 0) {
-    inverse(factor, ok);
+    checkedInverse(factor, ok);
     if (!ok) return;
   }
   repeatedProduct(factor, n < 0 ? -n : n);
@@ -455,7 +543,7 @@ void similarMatrix(const Matrix& m, const Matrix& p, Matrix& r, bool& ok) {
   ok = false;
   if (!isSquare(m) || p.rows != m.rows || p.cols != m.cols) return;
   Matrix q = p;
-  inverse(q, ok);
+  checkedInverse(q, ok);
   if (!ok) return;
   multiply(q, m, q);
   multiply(q, p, q);

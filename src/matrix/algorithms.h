@@ -44,6 +44,16 @@ Real determinant(const Matrix& m);
 // matrix pass a copy.
 void inverse(Matrix& a, bool& ok);
 
+// The inverse that the screens and reports show: `inverse`, kept wherever it holds (every cell
+// of M X - I within 1e-8). Its tolerances are absolute, so at scales far from 1 it fails (cells
+// of 1e12: inverse entries of 1e-12 snapped to 0; cells of 1e-12: every pivot below
+// inverseTolerance, "singular"); there the same elimination runs on M with its rows and columns
+// scaled by powers of two to unit size (M^-1 = C (R M C)^-1 R, exact), and where that does not
+// hold either, exact arithmetic decides: M^-1 over Q rounded cell by cell, or no inverse when M
+// is singular. Beyond the exact path's reach the better of the two eliminations stays. ok and a
+// as for `inverse`.
+void checkedInverse(Matrix& a, bool& ok);
+
 // r = a * b, summed in increasing k. Non-conformable factors (a.cols != b.rows, or a shape
 // beyond the record) leave r unchanged. r may be the same record as a or b.
 void multiply(const Matrix& a, const Matrix& b, Matrix& r);

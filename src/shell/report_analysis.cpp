@@ -202,7 +202,7 @@ std::unique_ptr<Report> analyseForReport(const Matrix& m, std::string_view sourc
   determinantAndRank(m, r->determinant, r->rank);
 
   r->inverse = m;
-  matrix::inverse(r->inverse, r->invertible);
+  matrix::checkedInverse(r->inverse, r->invertible);
   if (r->invertible) r->inverseCheck = inverseCheck(m, r->inverse);
   r->triangular = m;
   matrix::echelonForm(r->triangular,

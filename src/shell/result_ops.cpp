@@ -105,7 +105,7 @@ class InverseScreen final : public MatrixResultScreen {
       ResultCache& c = cache();
       c.inverseMatrix = mCopy();
       bool ok = false;
-      matrix::inverse(c.inverseMatrix, ok);
+      matrix::checkedInverse(c.inverseMatrix, ok);
       c.invertible = ok;
       return true;
     });

@@ -60,7 +60,7 @@ constexpr const char* kMenuKeys = "F1: Help  F2: Save    F3: New matrix    F4: R
 Matrix inverseOf(const Matrix& m) {
   Matrix r = m;
   bool ok = false;
-  matrix::inverse(r, ok);
+  matrix::checkedInverse(r, ok);
   EXPECT_TRUE(ok);
   return r;
 }

@@ -241,6 +241,97 @@ TEST_F(Algorithms, InverseRefusesNonSquareAndNonFinite) {
 }
 
 // A * inverse(A) = I, with a tolerance that grows with the order and the conditioning.
+// The largest |(M X - I)_ij|.
+Real residualOf(const Matrix& m, const Matrix& x) {
+  Real worst = 0;
+  for (int i = 1; i <= m.rows; ++i)
+    for (int j = 1; j <= m.rows; ++j) {
+      Real s = i == j ? -1 : 0;
+      for (int k = 1; k <= m.rows; ++k) s += m.cell(i, k) * x.cell(k, j);
+      worst = std::fmax(worst, std::fabs(s));
+    }
+  return worst;
+}
+
+// The screens' inverse where the elimination's absolute tolerances do not fit the scale: the
+// plain elimination snaps inverse cells of 1e-12 to 0 or calls a matrix of 1e-12 cells singular;
+// the checked one gives the inverse at rounding level, and exact arithmetic decides what is
+// singular. Where the elimination holds, it is kept bit for bit.
+TEST_F(Algorithms, CheckedInverseHoldsAtEveryScale) {
+  const Matrix base = mat({{2, 1, 0}, {1, 3, 1}, {0, 1, 4}});
+  const auto times = [](const Matrix& m, const std::initializer_list<Real> rows,
+                        const std::initializer_list<Real> cols) {
+    Matrix r = m;
+    int i = 1;
+    for (const Real ri : rows) {
+      int j = 1;
+      for (const Real cj : cols) {
+        r.cell(i, j) = m.cell(i, j) * ri * cj;
+        ++j;
+      }
+      ++i;
+    }
+    return r;
+  };
+  const struct {
+    const char* label;
+    Matrix m;
+  } scaled[] = {
+      {"1e12 M", times(base, {1e12L, 1e12L, 1e12L}, {1, 1, 1})},
+      {"1e-12 M", times(base, {1e-12L, 1e-12L, 1e-12L}, {1, 1, 1})},
+      {"2^3000 M",
+       times(base, {std::ldexp(1.0L, 3000), std::ldexp(1.0L, 3000), std::ldexp(1.0L, 3000)},
+             {1, 1, 1})},
+      {"2^-3000 M",
+       times(base, {std::ldexp(1.0L, -3000), std::ldexp(1.0L, -3000), std::ldexp(1.0L, -3000)},
+             {1, 1, 1})},
+      {"rows 1e12, 1, 1e-12", times(base, {1e12L, 1, 1e-12L}, {1, 1, 1})},
+      {"columns 1e-9, 1, 1e9", times(base, {1, 1, 1}, {1e-9L, 1, 1e9L})},
+  };
+  for (const auto& c : scaled) {
+    Matrix plain = c.m;
+    bool plainOk = false;
+    matrix::inverse(plain, plainOk);
+    EXPECT_TRUE(!plainOk || residualOf(c.m, plain) > 1e-8L) << c.label << ": no fault to mend";
+    Matrix x = c.m;
+    bool ok = false;
+    matrix::checkedInverse(x, ok);
+    ASSERT_TRUE(ok) << c.label;
+    EXPECT_LT(residualOf(c.m, x), 1e-17L) << c.label;
+  }
+
+  // Exact arithmetic decides: singular at a tiny scale; invertible although a pivot (2^-40) is
+  // below inverseTolerance, with the exact inverse, which has Real cells.
+  Matrix singular = mat({{1e-12L, 2e-12L}, {2e-12L, 4e-12L}});
+  bool ok = true;
+  matrix::checkedInverse(singular, ok);
+  EXPECT_FALSE(ok);
+  const Real t = std::ldexp(1.0L, 40);
+  Matrix near = mat({{1, 1}, {1, 1 + 1 / t}});
+  matrix::checkedInverse(near, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(text(near), text(mat({{1 + t, -t}, {-t, t}})));
+
+  // Where the elimination holds, its result stays (integral inverses stay integral).
+  std::mt19937_64 gen(9);
+  for (int k = 0; k < 50; ++k) {
+    const int n = 2 + k % 19;
+    Matrix m = mat({{1}});
+    m.rows = m.cols = static_cast<std::uint8_t>(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        m.cell(i, j) = static_cast<Real>(static_cast<int>(gen() % 19) - 9);
+    Matrix plain = m, checked = m;
+    bool plainOk = false, checkedOk = false;
+    matrix::inverse(plain, plainOk);
+    matrix::checkedInverse(checked, checkedOk);
+    if (plainOk && residualOf(m, plain) <= 1e-8L) {
+      EXPECT_TRUE(checkedOk);
+      EXPECT_EQ(text(checked), text(plain)) << text(m);
+    }
+  }
+}
+
 TEST_F(Algorithms, InverseTimesMatrixIsIdentity) {
   std::mt19937 gen(20240611);
   struct Family {
