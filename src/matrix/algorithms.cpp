@@ -310,6 +310,24 @@ void echelonForm(Matrix& m, PivotRule rule) {
   internal::echelonCells(m.cells, m.rowCount(), m.colCount(), rule);
 }
 
+void triangularForm(Matrix& m, PivotRule rule) {
+  const int rows = m.rowCount(), cols = m.colCount();
+  Real largest = 0;
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= cols; ++j) largest = std::fmax(largest, std::fabs(m.cell(i, j)));
+  if (!(largest > 0 && largest < std::ldexp(1.0L, -16))) {
+    echelonForm(m, rule);
+    return;
+  }
+  int e = 0;
+  std::frexp(largest, &e);
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= cols; ++j) m.cell(i, j) = std::ldexp(m.cell(i, j), -e);
+  echelonForm(m, rule);
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= cols; ++j) m.cell(i, j) = std::ldexp(m.cell(i, j), e);
+}
+
 int zeroRowCount(const Matrix& m) {
   const int rows = m.rowCount(), cols = m.colCount();
   Work e;

@@ -19,6 +19,13 @@ enum class PivotRule {
 // Cells are snapped to integers before and during the elimination.
 void echelonForm(Matrix& m, PivotRule rule);
 
+// The triangular form that the screens and reports show: echelonForm, run on M scaled by a
+// power of two to a largest cell in [1/2, 1) where M's largest cell is below 2^-16, then scaled
+// back. The snap's tolerance is absolute: at 1e-12 it took every cell for 0. A power of two
+// changes no pivot and no multiplier. Larger matrices keep echelonForm's result: scaled down,
+// their small integer cells would come near 0 and be snapped away.
+void triangularForm(Matrix& m, PivotRule rule);
+
 // Rows of the echelon form (rule largest) whose cells all lie within zeroRowTolerance of 0.
 int zeroRowCount(const Matrix& m);
 

@@ -205,8 +205,8 @@ std::unique_ptr<Report> analyseForReport(const Matrix& m, std::string_view sourc
   matrix::checkedInverse(r->inverse, r->invertible);
   if (r->invertible) r->inverseCheck = inverseCheck(m, r->inverse);
   r->triangular = m;
-  matrix::echelonForm(r->triangular,
-                      largeLayout(m) ? matrix::PivotRule::Largest : matrix::PivotRule::First);
+  matrix::triangularForm(r->triangular,
+                         largeLayout(m) ? matrix::PivotRule::Largest : matrix::PivotRule::First);
 
   r->charPolynomial = spectral::characteristicPolynomial(m);
   r->eigenvalues = spectral::computeEigenvalues(m, r->charPolynomial);

@@ -131,8 +131,8 @@ class TriangularScreen final : public MatrixResultScreen {
     return computeSlot(kSlotTriangular, StatusText::Triangular, [this] {
       ResultCache& c = cache();
       c.triangularForm = mCopy();
-      matrix::echelonForm(c.triangularForm,
-                          large() ? matrix::PivotRule::Largest : matrix::PivotRule::First);
+      matrix::triangularForm(c.triangularForm,
+                             large() ? matrix::PivotRule::Largest : matrix::PivotRule::First);
       return true;
     });
   }

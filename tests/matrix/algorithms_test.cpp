@@ -332,6 +332,44 @@ TEST_F(Algorithms, CheckedInverseHoldsAtEveryScale) {
   }
 }
 
+// The screens' triangular form of 2^k M is 2^k times that of M, bit for bit, however small the
+// cells (the snap took cells of 2^-40 for 0 and showed a zero matrix); from 2^-16 up it is
+// echelonForm's.
+TEST_F(Algorithms, TriangularFormScalesWithTheMatrix) {
+  std::mt19937_64 gen(10);
+  for (int t = 0; t < 12; ++t) {
+    const int rows = 2 + t % 5, cols = 2 + (t * 7) % 6;
+    Matrix m = mat({{1}});
+    m.rows = static_cast<std::uint8_t>(rows);
+    m.cols = static_cast<std::uint8_t>(cols);
+    for (int i = 1; i <= rows; ++i)
+      for (int j = 1; j <= cols; ++j)
+        m.cell(i, j) = static_cast<Real>(static_cast<int>(gen() % 9) - 4);
+    if (t % 3 == 0)  // a dependent row
+      for (int j = 1; j <= cols; ++j) m.cell(rows, j) = m.cell(1, j) - 2 * m.cell(2, j);
+    for (const PivotRule rule : {PivotRule::Largest, PivotRule::First}) {
+      Matrix unit = m;
+      matrix::triangularForm(unit, rule);
+      Matrix plain = m;
+      matrix::echelonForm(plain, rule);
+      EXPECT_EQ(text(unit), text(plain)) << text(m);
+      for (const int k : {-20, -40, -100, -3000}) {
+        Matrix scaled = m, want = unit;
+        for (int i = 1; i <= rows; ++i)
+          for (int j = 1; j <= cols; ++j) {
+            scaled.cell(i, j) = std::ldexp(m.cell(i, j), k);
+            want.cell(i, j) = std::ldexp(unit.cell(i, j), k);
+          }
+        matrix::triangularForm(scaled, rule);
+        for (int i = 1; i <= rows; ++i)
+          for (int j = 1; j <= cols; ++j)
+            ASSERT_EQ(scaled.cell(i, j), want.cell(i, j))
+                << text(m) << " times 2^" << k << ", cell " << i << ", " << j;
+      }
+    }
+  }
+}
+
 TEST_F(Algorithms, InverseTimesMatrixIsIdentity) {
   std::mt19937 gen(20240611);
   struct Family {
