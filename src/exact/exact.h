@@ -108,7 +108,7 @@ const Spectrum* spectrumOf(const Matrix& m, bool withRoots = true);
 
 // M^-1 over Q from M's exact cells, each cell rounded once to the nearest Real, into out (order
 // n, the other cells 0): 1 when done, 0 when M is singular, -1 when the exact path does not
-// take M (a cell not finite, beyond the size budget or longer than 128 bits, where this would
+// take M (a cell not finite, beyond the size budget or longer than 64 bits, where this would
 // take milliseconds, or a cell of the inverse outside the range of Real).
 int exactInverse(const Matrix& m, Matrix& out);
 

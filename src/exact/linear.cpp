@@ -573,8 +573,9 @@ int exactInverse(const Matrix& m, Matrix& out) {
   internal::FmpzMat a{n, n};
   internal::leadingBlock(e, a.v);
   // Longer cells make the exact inverse slower than the budget of a key (5.6 ms at order 20
-  // for 77-bit cells against 0.4 ms for small integers).
-  constexpr slong kLongestCell = 128;
+  // for 77-bit cells, the results of earlier computations, against 0.4 ms for small integers
+  // and 0.6 ms for one-decimal cells).
+  constexpr slong kLongestCell = 64;
   if (FLINT_ABS(fmpz_mat_max_bits(a.v)) > kLongestCell) return -1;
   internal::FmpzMat identity{n, n};
   fmpz_mat_one(identity.v);
