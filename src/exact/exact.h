@@ -108,8 +108,9 @@ const Spectrum* spectrumOf(const Matrix& m, bool withRoots = true);
 
 // M^-1 over Q from M's exact cells, each cell rounded once to the nearest Real, into out (order
 // n, the other cells 0): 1 when done, 0 when M is singular, -1 when the exact path does not
-// take M (a cell not finite, beyond the size budget or longer than 64 bits, where this would
-// take milliseconds, or a cell of the inverse outside the range of Real).
+// take M (a cell not finite or beyond the size budget; an order and cell size for which the
+// exact solve would take more than about 1.5 ms, such as order 20 with cells beyond 17 bits;
+// or a cell of the inverse outside the range of Real).
 int exactInverse(const Matrix& m, Matrix& out);
 
 }  // namespace exact

@@ -572,11 +572,11 @@ int exactInverse(const Matrix& m, Matrix& out) {
   const long n = e.n;
   internal::FmpzMat a{n, n};
   internal::leadingBlock(e, a.v);
-  // Longer cells make the exact inverse slower than the budget of a key (5.6 ms at order 20
-  // for 77-bit cells, the results of earlier computations, against 0.4 ms for small integers
-  // and 0.6 ms for one-decimal cells).
-  constexpr slong kLongestCell = 64;
-  if (FLINT_ABS(fmpz_mat_max_bits(a.v)) > kLongestCell) return -1;
+  // The exact solve takes about n^4 times the cells' bits (measured at 5.5 ms for order 20 and
+  // 64-bit cells, 0.6 ms for 8 bits, 0.39 ms for order 10 and 64 bits): up to about 1.5 ms.
+  const double bits = std::max<double>(8, static_cast<double>(FLINT_ABS(fmpz_mat_max_bits(a.v))));
+  constexpr double kBudget = 2.8e6;
+  if (static_cast<double>(n * n) * static_cast<double>(n * n) * bits > kBudget) return -1;
   internal::FmpzMat identity{n, n};
   fmpz_mat_one(identity.v);
   // M = 2^shift a / den, so M^-1 = den 2^-shift a^-1.
