@@ -22,7 +22,7 @@ namespace exact::internal {
 
 namespace {
 
-constexpr int kLanes = 4;
+constexpr int kLanes = 8;
 constexpr int kPrimeBits = 25;
 constexpr int kChunkBits = 24;
 // An entry of up to kMaxChunks chunks of 24 bits (384 bits) is reduced by its chunks; longer
@@ -30,13 +30,53 @@ constexpr int kChunkBits = 24;
 constexpr int kMaxChunks = 16;
 constexpr long kMaxN = 20;
 
-// Vectors of four doubles are two SSE2 registers on the x86-64 baseline; they pass only between
-// functions of this file, so the ABI of passing them (which AVX would change) does not matter.
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef double Vec __attribute__((vector_size(kLanes * sizeof(double))));
-static_assert(kLanes == 4, "the constants below spell out four lanes");
-const Vec kZero = {0, 0, 0, 0};
-const Vec kOne = {1, 1, 1, 1};
+// One double per prime of a batch. The operations are loops of a fixed count over aligned
+// arrays, which the compiler turns into SSE2 (or wider) instructions on whole registers.
+struct Vec {
+  alignas(16) double x[kLanes];
+  double& operator[](int l) { return x[l]; }
+  double operator[](int l) const { return x[l]; }
+};
+#define EXACT_INLINE inline __attribute__((always_inline))
+#define EXACT_LANES(expr)                         \
+  Vec r;                                          \
+  for (int l = 0; l < kLanes; ++l) r.x[l] = expr; \
+  return r
+EXACT_INLINE Vec operator+(const Vec& a, const Vec& b) {
+  EXACT_LANES(a.x[l] + b.x[l]);
+}
+EXACT_INLINE Vec operator-(const Vec& a, const Vec& b) {
+  EXACT_LANES(a.x[l] - b.x[l]);
+}
+EXACT_INLINE Vec operator*(const Vec& a, const Vec& b) {
+  EXACT_LANES(a.x[l] * b.x[l]);
+}
+EXACT_INLINE Vec operator+(const Vec& a, double b) {
+  EXACT_LANES(a.x[l] + b);
+}
+EXACT_INLINE Vec operator-(const Vec& a, double b) {
+  EXACT_LANES(a.x[l] - b);
+}
+EXACT_INLINE Vec operator*(double a, const Vec& b) {
+  EXACT_LANES(a * b.x[l]);
+}
+EXACT_INLINE Vec operator*(const Vec& a, double b) {
+  EXACT_LANES(a.x[l] * b);
+}
+EXACT_INLINE Vec& operator+=(Vec& a, const Vec& b) {
+  return a = a + b;
+}
+EXACT_INLINE Vec& operator-=(Vec& a, const Vec& b) {
+  return a = a - b;
+}
+constexpr Vec splat(double v) {
+  Vec r{};
+  for (int l = 0; l < kLanes; ++l) r.x[l] = v;
+  return r;
+}
+#undef EXACT_LANES
+constexpr Vec kZero = splat(0);
+constexpr Vec kOne = splat(1);
 
 // 1.5 * 2^52: adding and subtracting it rounds |x| < 2^51 to the nearest integer.
 constexpr double kRound = 6755399441055744.0;
@@ -47,18 +87,18 @@ struct Moduli {
 };
 
 // x - round(x / p) p for an integer |x| < 2^53 - 2^26: exact, |result| <= p/2 + 4.
-#define EXACT_INLINE inline __attribute__((always_inline))
 EXACT_INLINE Vec reduce(Vec x, const Moduli& m) {
   const Vec q = (x * m.pinv + kRound) - kRound;
   return x - q * m.p;
 }
 
 // x^(p-2) = 1/x modulo p (0 for x = 0), the bits of p - 2 differing per lane as 0.0 or 1.0.
+// Right to left, so that the squarings and the products form two chains side by side.
 EXACT_INLINE Vec inverse(Vec x, const Moduli& m, const Vec* exponentBits) {
   Vec r = kOne;
-  for (int b = kPrimeBits - 1; b >= 0; --b) {
-    r = reduce(r * r, m);
+  for (int b = 0; b < kPrimeBits; ++b) {
     r += exponentBits[b] * (reduce(r * x, m) - r);
+    x = reduce(x * x, m);
   }
   return r;
 }
@@ -147,8 +187,8 @@ void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Modul
 void swapPivot(Batch& b, long n, long k, int lane) {
   for (long j = k + 2; j < n; ++j) {
     if (b.a[j][k][lane] == 0) continue;
-    for (long c = 0; c < n; ++c) std::swap(b.a[k + 1][c][lane], b.a[j][c][lane]);
-    for (long r = 0; r < n; ++r) std::swap(b.a[r][k + 1][lane], b.a[r][j][lane]);
+    for (long c = 0; c < n; ++c) std::swap(b.a[k + 1][c].x[lane], b.a[j][c].x[lane]);
+    for (long r = 0; r < n; ++r) std::swap(b.a[r][k + 1].x[lane], b.a[r][j].x[lane]);
     return;
   }
 }
@@ -180,6 +220,7 @@ void hessenberg(Batch& b, long n, const Moduli& m, const Vec* exponentBits) {
 //              - sum_{i=1}^{m-1} h[i-1][m-1] h[i][i-1] ... h[m-1][m-2] P_{i-1}.
 void hessenbergPolynomial(Batch& b, long n, const Moduli& m) {
   b.poly[0][0] = kOne;
+  Vec product[kMaxN];
   for (long k = 1; k <= n; ++k) {
     Vec sum[kMaxN + 1];
     for (long d = 0; d <= k; ++d) sum[d] = kZero;
@@ -187,10 +228,11 @@ void hessenbergPolynomial(Batch& b, long n, const Moduli& m) {
       sum[d + 1] += b.poly[k - 1][d];
       sum[d] -= b.a[k - 1][k - 1] * b.poly[k - 1][d];
     }
-    Vec product = kOne;
+    // product[i] = h[i][i-1] ... h[k-1][k-2], each from its value for k - 1: no chain.
+    for (long i = 1; i < k - 1; ++i) product[i] = reduce(product[i] * b.a[k - 1][k - 2], m);
+    if (k >= 2) product[k - 1] = b.a[k - 1][k - 2];
     for (long i = k - 1; i >= 1; --i) {
-      product = reduce(product * b.a[i][i - 1], m);
-      const Vec t = reduce(b.a[i - 1][k - 1] * product, m);
+      const Vec t = reduce(b.a[i - 1][k - 1] * product[i], m);
       for (long d = 0; d < i; ++d) sum[d] -= t * b.poly[i - 1][d];
     }
     for (long d = 0; d <= k; ++d) b.poly[k][d] = reduce(sum[d], m);
@@ -198,6 +240,15 @@ void hessenbergPolynomial(Batch& b, long n, const Moduli& m) {
 }
 
 }  // namespace
+
+// Where the processor has AVX2 the same code runs on registers of four doubles: a second copy
+// (everything it calls inlined into it), chosen once when the program starts; the baseline copy
+// serves every other x86-64.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define EXACT_WIDE __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define EXACT_WIDE __attribute__((flatten))
+#endif
 
 std::vector<mp_limb_t> charpolyPrimes(double bits) {
   std::vector<mp_limb_t> primes;
@@ -212,8 +263,8 @@ std::vector<mp_limb_t> charpolyPrimes(double bits) {
   return primes;
 }
 
-void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
-                      mp_limb_t* residues, long stride) {
+EXACT_WIDE void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                                 mp_limb_t* residues, long stride) {
   Chunks chunks;
   const bool byChunks = chunksOf(a, n, chunks);
   Batch b;
