@@ -4,8 +4,10 @@
 // below 2^53 and one reduction (a multiple of p taken off, the quotient rounded) settles the
 // sum. The lanes of one vector are different primes, so every step is the same for all of them
 // and n = 20 fills the vectors as well as n = 2; only a zero pivot differs per lane, and then
-// that lane alone swaps a row and a column. Hessenberg reduction (one inverse per column) and
-// the Hessenberg recurrence take about (5/6 + 1/6) n^3 products per prime.
+// that lane alone swaps a row and a column. A similar Hessenberg matrix (one inverse per
+// column, by powering) and the Hessenberg recurrence take about (5/6 + 1/6) n^3 products per
+// prime, nearly all of them in sums that are reduced once. Entries are reduced from their
+// 24-bit pieces and the powers 2^(24 t) modulo each prime, with no division.
 #include <flint/fmpz.h>
 #include <flint/ulong_extras.h>
 #include <gmp.h>
@@ -30,72 +32,84 @@ constexpr int kChunkBits = 24;
 constexpr int kMaxChunks = 16;
 constexpr long kMaxN = 20;
 
-// One double per prime of a batch. The operations are loops of a fixed count over aligned
-// arrays, which the compiler turns into SSE2 (or wider) instructions on whole registers.
+// One double per prime of a batch, as kLanes / width native vectors of `width` doubles: SSE2
+// registers of two on every x86-64, AVX registers of four where the processor has AVX2 (a
+// second copy of the code, chosen at run time). They pass only between functions of this file,
+// all inlined into the two copies, so the ABI of passing them (which AVX changes) does not
+// matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <class N>
 struct Vec {
-  alignas(16) double x[kLanes];
-  double& operator[](int l) { return x[l]; }
-  double operator[](int l) const { return x[l]; }
+  static constexpr int kWidth = sizeof(N) / sizeof(double);
+  static constexpr int kParts = kLanes / kWidth;
+  N v[kParts];
+  double get(int l) const { return v[l / kWidth][l % kWidth]; }
+  void set(int l, double x) { v[l / kWidth][l % kWidth] = x; }
 };
 #define EXACT_INLINE inline __attribute__((always_inline))
-#define EXACT_LANES(expr)                         \
-  Vec r;                                          \
-  for (int l = 0; l < kLanes; ++l) r.x[l] = expr; \
+#define EXACT_PARTS(expr)                                 \
+  Vec<N> r;                                               \
+  for (int i = 0; i < Vec<N>::kParts; ++i) r.v[i] = expr; \
   return r
-EXACT_INLINE Vec operator+(const Vec& a, const Vec& b) {
-  EXACT_LANES(a.x[l] + b.x[l]);
+template <class N>
+EXACT_INLINE Vec<N> operator+(const Vec<N>& a, const Vec<N>& b) {
+  EXACT_PARTS(a.v[i] + b.v[i]);
 }
-EXACT_INLINE Vec operator-(const Vec& a, const Vec& b) {
-  EXACT_LANES(a.x[l] - b.x[l]);
+template <class N>
+EXACT_INLINE Vec<N> operator-(const Vec<N>& a, const Vec<N>& b) {
+  EXACT_PARTS(a.v[i] - b.v[i]);
 }
-EXACT_INLINE Vec operator*(const Vec& a, const Vec& b) {
-  EXACT_LANES(a.x[l] * b.x[l]);
+template <class N>
+EXACT_INLINE Vec<N> operator*(const Vec<N>& a, const Vec<N>& b) {
+  EXACT_PARTS(a.v[i] * b.v[i]);
 }
-EXACT_INLINE Vec operator+(const Vec& a, double b) {
-  EXACT_LANES(a.x[l] + b);
+template <class N>
+EXACT_INLINE Vec<N> operator+(const Vec<N>& a, double b) {
+  EXACT_PARTS(a.v[i] + b);
 }
-EXACT_INLINE Vec operator-(const Vec& a, double b) {
-  EXACT_LANES(a.x[l] - b);
+template <class N>
+EXACT_INLINE Vec<N> operator-(const Vec<N>& a, double b) {
+  EXACT_PARTS(a.v[i] - b);
 }
-EXACT_INLINE Vec operator*(double a, const Vec& b) {
-  EXACT_LANES(a * b.x[l]);
+template <class N>
+EXACT_INLINE Vec<N> operator*(double a, const Vec<N>& b) {
+  EXACT_PARTS(a * b.v[i]);
 }
-EXACT_INLINE Vec operator*(const Vec& a, double b) {
-  EXACT_LANES(a.x[l] * b);
-}
-EXACT_INLINE Vec& operator+=(Vec& a, const Vec& b) {
+template <class N>
+EXACT_INLINE Vec<N>& operator+=(Vec<N>& a, const Vec<N>& b) {
   return a = a + b;
 }
-EXACT_INLINE Vec& operator-=(Vec& a, const Vec& b) {
+template <class N>
+EXACT_INLINE Vec<N>& operator-=(Vec<N>& a, const Vec<N>& b) {
   return a = a - b;
 }
-constexpr Vec splat(double v) {
-  Vec r{};
-  for (int l = 0; l < kLanes; ++l) r.x[l] = v;
-  return r;
+template <class N>
+EXACT_INLINE Vec<N> splat(double x) {
+  EXACT_PARTS(N{} + x);
 }
-#undef EXACT_LANES
-constexpr Vec kZero = splat(0);
-constexpr Vec kOne = splat(1);
+#undef EXACT_PARTS
 
 // 1.5 * 2^52: adding and subtracting it rounds |x| < 2^51 to the nearest integer.
 constexpr double kRound = 6755399441055744.0;
 
+template <class N>
 struct Moduli {
-  Vec p;
-  Vec pinv;
+  Vec<N> p;
+  Vec<N> pinv;
 };
 
 // x - round(x / p) p for an integer |x| < 2^53 - 2^26: exact, |result| <= p/2 + 4.
-EXACT_INLINE Vec reduce(Vec x, const Moduli& m) {
-  const Vec q = (x * m.pinv + kRound) - kRound;
+template <class N>
+EXACT_INLINE Vec<N> reduce(const Vec<N>& x, const Moduli<N>& m) {
+  const Vec<N> q = (x * m.pinv + kRound) - kRound;
   return x - q * m.p;
 }
 
 // x^(p-2) = 1/x modulo p (0 for x = 0), the bits of p - 2 differing per lane as 0.0 or 1.0.
 // Right to left, so that the squarings and the products form two chains side by side.
-EXACT_INLINE Vec inverse(Vec x, const Moduli& m, const Vec* exponentBits) {
-  Vec r = kOne;
+template <class N>
+EXACT_INLINE Vec<N> inverse(Vec<N> x, const Moduli<N>& m, const Vec<N>* exponentBits) {
+  Vec<N> r = splat<N>(1);
   for (int b = 0; b < kPrimeBits; ++b) {
     r += exponentBits[b] * (reduce(r * x, m) - r);
     x = reduce(x * x, m);
@@ -103,9 +117,12 @@ EXACT_INLINE Vec inverse(Vec x, const Moduli& m, const Vec* exponentBits) {
   return r;
 }
 
+template <class N>
 struct Batch {
-  Vec a[kMaxN][kMaxN];
-  Vec poly[kMaxN + 1][kMaxN + 1];  // poly[m][d]: coefficient of y^d of det(yI - leading m x m)
+  Vec<N> a[kMaxN][kMaxN];
+  Vec<N> l[kMaxN][kMaxN];             // l[i][r]: row r of column i of L
+  Vec<N> h[kMaxN][kMaxN];             // upper Hessenberg: h[i][j] for i <= j + 1
+  Vec<N> poly[kMaxN + 1][kMaxN + 1];  // poly[m][d]: coefficient of y^d of det(yI - leading m x m)
 };
 
 // The signed 24-bit chunks of each entry, least significant first; false for an entry longer
@@ -155,100 +172,166 @@ bool chunksOf(const fmpz_mat_t a, long n, Chunks& out) {
 }
 
 // The residues of the lanes' primes, from the chunks or (when they do not fit) from FLINT.
-void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Moduli& m,
-                   const mp_limb_t* lanePrimes, Batch& b) {
+template <class N>
+void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Moduli<N>& m,
+                   const mp_limb_t* lanePrimes, Batch<N>& b) {
   if (chunks == nullptr) {
     for (long r = 0; r < n; ++r)
       for (long c = 0; c < n; ++c)
         for (int l = 0; l < kLanes; ++l) {
           const mp_limb_t x = fmpz_fdiv_ui(fmpz_mat_entry(a, r, c), lanePrimes[l]);
-          b.a[r][c][l] = static_cast<double>(x);
+          b.a[r][c].set(l, static_cast<double>(x));
         }
     for (long r = 0; r < n; ++r)
       for (long c = 0; c < n; ++c) b.a[r][c] = reduce(b.a[r][c], m);
     return;
   }
   // power[t] = 2^(24 t) modulo p.
-  Vec power[kMaxChunks];
+  Vec<N> power[kMaxChunks];
   const double chunkBase = static_cast<double>(UWORD(1) << kChunkBits);
-  power[0] = kOne;
-  for (int t = 1; t < chunks->count; ++t) power[t] = reduce(power[t - 1] * chunkBase, m);
+  power[0] = splat<N>(1);
+  for (int t = 1; t < chunks->count; ++t) power[t] = reduce(chunkBase * power[t - 1], m);
   for (long r = 0; r < n; ++r)
     for (long c = 0; c < n; ++c) {
       const double* x = chunks->c[r * n + c];
-      Vec s = kZero;
+      Vec<N> s = splat<N>(0);
       for (int t = 0; t < chunks->count; ++t) s += x[t] * power[t];
       b.a[r][c] = reduce(s, m);
     }
 }
 
-// One lane's zero pivot at (k + 1, k): a row below with a nonzero entry in column k trades
-// places with row k + 1, and the columns follow, so the matrix stays similar.
-void swapPivot(Batch& b, long n, long k, int lane) {
-  for (long j = k + 2; j < n; ++j) {
-    if (b.a[j][k][lane] == 0) continue;
-    for (long c = 0; c < n; ++c) std::swap(b.a[k + 1][c].x[lane], b.a[j][c].x[lane]);
-    for (long r = 0; r < n; ++r) std::swap(b.a[r][k + 1].x[lane], b.a[r][j].x[lane]);
+// One lane's zero at v[j + 1] (v the rest of A l_j): a later row of v that is not zero there
+// trades places with row j + 1 in A (rows and columns, so A stays similar), in l_0..l_j and in v.
+template <class N>
+void swapLane(Vec<N>& x, Vec<N>& y, int lane) {
+  const double t = x.get(lane);
+  x.set(lane, y.get(lane));
+  y.set(lane, t);
+}
+
+template <class N>
+void swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
+  for (long r = j + 2; r < n; ++r) {
+    if (v[r].get(lane) == 0) continue;
+    const long s = j + 1;
+    for (long c = 0; c < n; ++c) swapLane(b.a[s][c], b.a[r][c], lane);
+    for (long c = 0; c < n; ++c) swapLane(b.a[c][s], b.a[c][r], lane);
+    for (long i = 0; i <= j; ++i) swapLane(b.l[i][s], b.l[i][r], lane);
+    swapLane(v[s], v[r], lane);
     return;
   }
 }
 
-void hessenberg(Batch& b, long n, const Moduli& m, const Vec* exponentBits) {
-  for (long k = 0; k + 2 < n; ++k) {
-    for (int l = 0; l < kLanes; ++l)
-      if (b.a[k + 1][k][l] == 0) swapPivot(b, n, k, l);
-    // A lane whose column is zero below the pivot gets the inverse 0: its step does nothing.
-    const Vec inv = inverse(b.a[k + 1][k], m, exponentBits);
-    Vec f[kMaxN];
-    for (long i = k + 2; i < n; ++i) {
-      f[i] = reduce(b.a[i][k] * inv, m);
-      b.a[i][k] = kZero;
-      for (long c = k + 1; c < n; ++c) b.a[i][c] = reduce(b.a[i][c] - f[i] * b.a[k + 1][c], m);
+// H = L^-1 A L upper Hessenberg with L unit lower triangular and l_0 = e_0, column by column
+// from A L = L H: A l_j = sum_{i <= j + 1} h_ij l_i. The h_ij for i <= j come out of the
+// triangle of L (row i of l_0..l_j), what remains below row j is h_{j+1,j} l_{j+1}. Every
+// entry is a sum of products reduced once, about n^3 / 2 products for A l_j and n^3 / 3 for the
+// triangle, against n^3 / 3 products reduced one by one and n^3 / 2 more in the elimination
+// that works on A itself. Where the rest is zero (in a lane) l_{j+1} = e_{j+1}.
+template <class N>
+void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentBits) {
+  for (long r = 0; r < n; ++r) b.l[0][r] = splat<N>(r == 0);
+  for (long j = 0; j < n; ++j) {
+    const Vec<N>* l = b.l[j];
+    Vec<N> v[kMaxN];
+    for (long r = 0; r < n; ++r) {
+      Vec<N> s = b.a[r][j];
+      for (long c = j + 1; c < n; ++c) s += b.a[r][c] * l[c];
+      v[r] = reduce(s, m);
     }
-    // The inverse similarity: column k + 1 gains f_i times column i, at most 18 products
-    // added before one reduction.
-    Vec sum[kMaxN];
-    for (long r = 0; r < n; ++r) sum[r] = b.a[r][k + 1];
-    for (long i = k + 2; i < n; ++i)
-      for (long r = 0; r < n; ++r) sum[r] += f[i] * b.a[r][i];
-    for (long r = 0; r < n; ++r) b.a[r][k + 1] = reduce(sum[r], m);
+    for (long i = 0; i <= j; ++i) {
+      const Vec<N> h = reduce(v[i], m);
+      b.h[i][j] = h;
+      for (long r = i + 1; r < n; ++r) v[r] -= h * b.l[i][r];
+    }
+    if (j + 1 == n) break;
+    for (long r = j + 1; r < n; ++r) v[r] = reduce(v[r], m);
+    for (int lane = 0; lane < kLanes; ++lane)
+      if (v[j + 1].get(lane) == 0) swapPivot(b, v, n, j, lane);
+    // A lane whose rest is zero gets the inverse 0, so l_{j+1} = e_{j+1} there.
+    const Vec<N> inv = inverse(v[j + 1], m, exponentBits);
+    b.h[j + 1][j] = v[j + 1];
+    Vec<N>* next = b.l[j + 1];
+    for (long r = 0; r <= j; ++r) next[r] = splat<N>(0);
+    next[j + 1] = splat<N>(1);
+    for (long r = j + 2; r < n; ++r) next[r] = reduce(v[r] * inv, m);
   }
 }
 
 // det(yI - H) of the upper Hessenberg H by expansion along the last column: with
 // P_0 = 1, P_m = (y - h[m-1][m-1]) P_{m-1}
 //              - sum_{i=1}^{m-1} h[i-1][m-1] h[i][i-1] ... h[m-1][m-2] P_{i-1}.
-void hessenbergPolynomial(Batch& b, long n, const Moduli& m) {
-  b.poly[0][0] = kOne;
-  Vec product[kMaxN];
+template <class N>
+void hessenbergPolynomial(Batch<N>& b, long n, const Moduli<N>& m) {
+  b.poly[0][0] = splat<N>(1);
+  Vec<N> product[kMaxN];
   for (long k = 1; k <= n; ++k) {
-    Vec sum[kMaxN + 1];
-    for (long d = 0; d <= k; ++d) sum[d] = kZero;
+    Vec<N> sum[kMaxN + 1];
+    for (long d = 0; d <= k; ++d) sum[d] = splat<N>(0);
     for (long d = 0; d < k; ++d) {
       sum[d + 1] += b.poly[k - 1][d];
-      sum[d] -= b.a[k - 1][k - 1] * b.poly[k - 1][d];
+      sum[d] -= b.h[k - 1][k - 1] * b.poly[k - 1][d];
     }
     // product[i] = h[i][i-1] ... h[k-1][k-2], each from its value for k - 1: no chain.
-    for (long i = 1; i < k - 1; ++i) product[i] = reduce(product[i] * b.a[k - 1][k - 2], m);
-    if (k >= 2) product[k - 1] = b.a[k - 1][k - 2];
+    for (long i = 1; i < k - 1; ++i) product[i] = reduce(product[i] * b.h[k - 1][k - 2], m);
+    if (k >= 2) product[k - 1] = b.h[k - 1][k - 2];
     for (long i = k - 1; i >= 1; --i) {
-      const Vec t = reduce(b.a[i - 1][k - 1] * product[i], m);
+      const Vec<N> t = reduce(b.h[i - 1][k - 1] * product[i], m);
       for (long d = 0; d < i; ++d) sum[d] -= t * b.poly[i - 1][d];
     }
     for (long d = 0; d <= k; ++d) b.poly[k][d] = reduce(sum[d], m);
   }
 }
 
-}  // namespace
+// The residues for primes[0..count-1], kLanes primes at a time (the last batch filled up with
+// copies of the last prime).
+template <class N>
+EXACT_INLINE void residuesWith(const fmpz_mat_t a, long n, const Chunks* chunks,
+                               const mp_limb_t* primes, long count, mp_limb_t* residues,
+                               long stride) {
+  Batch<N> b;
+  for (long first = 0; first < count; first += kLanes) {
+    mp_limb_t lanePrimes[kLanes];
+    Moduli<N> m;
+    Vec<N> exponentBits[kPrimeBits];
+    for (int l = 0; l < kLanes; ++l) {
+      lanePrimes[l] = primes[std::min(first + l, count - 1)];
+      const double p = static_cast<double>(lanePrimes[l]);
+      m.p.set(l, p);
+      m.pinv.set(l, 1.0 / p);
+      for (int bit = 0; bit < kPrimeBits; ++bit)
+        exponentBits[bit].set(l, static_cast<double>(((lanePrimes[l] - 2) >> bit) & 1));
+    }
+    reduceEntries(a, n, chunks, m, lanePrimes, b);
+    hessenberg(b, n, m, exponentBits);
+    hessenbergPolynomial(b, n, m);
+    for (int l = 0; l < kLanes && first + l < count; ++l)
+      for (long k = 0; k <= n; ++k) {
+        const double x = b.poly[n][k].get(l);
+        residues[k * stride + first + l] = static_cast<mp_limb_t>(x < 0 ? x + m.p.get(l) : x);
+      }
+  }
+}
 
-// Where the processor has AVX2 the same code runs on registers of four doubles: a second copy
-// (everything it calls inlined into it), chosen once when the program starts; the baseline copy
-// serves every other x86-64.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define EXACT_WIDE __attribute__((target_clones("avx2", "default"), flatten))
-#else
-#define EXACT_WIDE __attribute__((flatten))
+typedef double Sse2 __attribute__((vector_size(16)));
+__attribute__((flatten)) void residuesBaseline(const fmpz_mat_t a, long n, const Chunks* chunks,
+                                               const mp_limb_t* primes, long count,
+                                               mp_limb_t* residues, long stride) {
+  residuesWith<Sse2>(a, n, chunks, primes, count, residues, stride);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define EXACT_AVX2 1
+typedef double Avx __attribute__((vector_size(32)));
+__attribute__((target("avx2"), flatten)) void residuesAvx2(const fmpz_mat_t a, long n,
+                                                           const Chunks* chunks,
+                                                           const mp_limb_t* primes, long count,
+                                                           mp_limb_t* residues, long stride) {
+  residuesWith<Avx>(a, n, chunks, primes, count, residues, stride);
+}
 #endif
+
+}  // namespace
 
 std::vector<mp_limb_t> charpolyPrimes(double bits) {
   std::vector<mp_limb_t> primes;
@@ -263,31 +346,24 @@ std::vector<mp_limb_t> charpolyPrimes(double bits) {
   return primes;
 }
 
-EXACT_WIDE void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
-                                 mp_limb_t* residues, long stride) {
-  Chunks chunks;
-  const bool byChunks = chunksOf(a, n, chunks);
-  Batch b;
-  for (long first = 0; first < count; first += kLanes) {
-    mp_limb_t lanePrimes[kLanes];
-    Moduli m;
-    Vec exponentBits[kPrimeBits];
-    for (int l = 0; l < kLanes; ++l) {
-      lanePrimes[l] = primes[std::min(first + l, count - 1)];
-      m.p[l] = static_cast<double>(lanePrimes[l]);
-      m.pinv[l] = 1.0 / m.p[l];
-      for (int bit = 0; bit < kPrimeBits; ++bit)
-        exponentBits[bit][l] = static_cast<double>(((lanePrimes[l] - 2) >> bit) & 1);
-    }
-    reduceEntries(a, n, byChunks ? &chunks : nullptr, m, lanePrimes, b);
-    hessenberg(b, n, m, exponentBits);
-    hessenbergPolynomial(b, n, m);
-    for (int l = 0; l < kLanes && first + l < count; ++l)
-      for (long k = 0; k <= n; ++k) {
-        const double x = b.poly[n][k][l];
-        residues[k * stride + first + l] = static_cast<mp_limb_t>(x < 0 ? x + m.p[l] : x);
-      }
+void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                      mp_limb_t* residues, long stride) {
+#ifdef EXACT_AVX2
+  if (__builtin_cpu_supports("avx2")) {
+    Chunks chunks;
+    const Chunks* byChunks = chunksOf(a, n, chunks) ? &chunks : nullptr;
+    residuesAvx2(a, n, byChunks, primes, count, residues, stride);
+    return;
   }
+#endif
+  charpolyResiduesBaseline(a, n, primes, count, residues, stride);
+}
+
+void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                              mp_limb_t* residues, long stride) {
+  Chunks chunks;
+  const Chunks* byChunks = chunksOf(a, n, chunks) ? &chunks : nullptr;
+  residuesBaseline(a, n, byChunks, primes, count, residues, stride);
 }
 
 }  // namespace exact::internal

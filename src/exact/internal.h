@@ -154,6 +154,10 @@ std::vector<mp_limb_t> charpolyPrimes(double bits);
 // primes[i], k = 0..n. Allocates nothing; safe to run on disjoint ranges of primes at once.
 void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
                       mp_limb_t* residues, long stride);
+// The same by the copy for SSE2, which charpolyResidues runs where the processor has no AVX2
+// (the tests run both).
+void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                              mp_limb_t* residues, long stride);
 
 // --- Linear algebra over Q (linear.cpp).
 

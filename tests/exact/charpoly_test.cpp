@@ -20,6 +20,7 @@ namespace {
 
 using exact::internal::charpolyPrimes;
 using exact::internal::charpolyResidues;
+using exact::internal::charpolyResiduesBaseline;
 using exact::internal::Fmpz;
 using exact::internal::FmpzMat;
 using exact::internal::FmpzPoly;
@@ -60,37 +61,46 @@ std::vector<mp_limb_t> flintResidues(const fmpz_mat_t a, long n, mp_limb_t p) {
   return r;
 }
 
-// Ours for all the primes, in two calls of unequal length into one array whose spare columns
-// must stay untouched, compared residue by residue with FLINT's. Returns the failures.
+// Ours for all the primes, by each copy (the one the processor takes, and SSE2 alone), in one
+// call or in two of unequal length, into an array whose spare columns must stay untouched,
+// compared residue by residue with FLINT's. Returns the failures.
 int compareResidues(const fmpz_mat_t a, long n, const std::vector<mp_limb_t>& primes,
-                    const std::string& label) {
+                    const std::string& label, bool inTwoCalls = true) {
+  using Residues = void (*)(const fmpz_mat_t, long, const mp_limb_t*, long, mp_limb_t*, long);
+  const struct {
+    Residues f;
+    const char* name;
+  } copies[] = {{charpolyResidues, ""}, {charpolyResiduesBaseline, " (SSE2)"}};
   const long count = static_cast<long>(primes.size());
   const long stride = count + 3;
+  const long split = inTwoCalls && count / 2 + 1 < count ? count / 2 + 1 : count;
   constexpr mp_limb_t kUntouched = ~UWORD(0);
-  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * stride), kUntouched);
-  const long split = count / 2 + 1 < count ? count / 2 + 1 : count;
-  charpolyResidues(a, n, primes.data(), split, residues.data(), stride);
-  if (split < count)
-    charpolyResidues(a, n, primes.data() + split, count - split, residues.data() + split, stride);
+  std::vector<std::vector<mp_limb_t>> want;
+  for (const mp_limb_t p : primes) want.push_back(flintResidues(a, n, p));
   int failures = 0;
-  for (long i = 0; i < count; ++i) {
-    const std::vector<mp_limb_t> want = flintResidues(a, n, primes[static_cast<std::size_t>(i)]);
-    for (long k = 0; k <= n; ++k) {
-      const mp_limb_t got = residues[static_cast<std::size_t>(k * stride + i)];
-      if (got != want[static_cast<std::size_t>(k)]) {
-        ++failures;
-        ADD_FAILURE() << label << ": n " << n << ", prime " << primes[static_cast<std::size_t>(i)]
-                      << ", y^" << k << ": " << got << ", FLINT "
-                      << want[static_cast<std::size_t>(k)];
+  for (const auto& copy : copies) {
+    std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * stride), kUntouched);
+    copy.f(a, n, primes.data(), split, residues.data(), stride);
+    if (split < count)
+      copy.f(a, n, primes.data() + split, count - split, residues.data() + split, stride);
+    for (long i = 0; i < count; ++i)
+      for (long k = 0; k <= n; ++k) {
+        const mp_limb_t got = residues[static_cast<std::size_t>(k * stride + i)];
+        const mp_limb_t expected = want[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
+        if (got != expected) {
+          ++failures;
+          ADD_FAILURE() << label << copy.name << ": n " << n << ", prime "
+                        << primes[static_cast<std::size_t>(i)] << ", y^" << k << ": " << got
+                        << ", FLINT " << expected;
+        }
       }
-    }
+    for (long k = 0; k <= n; ++k)
+      for (long i = count; i < stride; ++i)
+        if (residues[static_cast<std::size_t>(k * stride + i)] != kUntouched) {
+          ++failures;
+          ADD_FAILURE() << label << copy.name << ": spare column " << i << " written";
+        }
   }
-  for (long k = 0; k <= n; ++k)
-    for (long i = count; i < stride; ++i)
-      if (residues[static_cast<std::size_t>(k * stride + i)] != kUntouched) {
-        ++failures;
-        ADD_FAILURE() << label << ": spare column " << i << " written";
-      }
   return failures;
 }
 
@@ -359,7 +369,7 @@ TEST(ExactCharpoly, RandomSparseMatricesAgreeWithFlint) {
           fmpz_add_si(x, x, static_cast<slong>(g() % 3) - 1);
       }
     });
-    failures += compareResidues(a.v, n, six, "trial " + std::to_string(trial));
+    failures += compareResidues(a.v, n, six, "trial " + std::to_string(trial), false);
   }
 }
 
