@@ -105,18 +105,6 @@ EXACT_INLINE Vec<N> reduce(const Vec<N>& x, const Moduli<N>& m) {
   return x - q * m.p;
 }
 
-// x^(p-2) = 1/x modulo p (0 for x = 0), the bits of p - 2 differing per lane as 0.0 or 1.0.
-// Right to left, so that the squarings and the products form two chains side by side.
-template <class N>
-EXACT_INLINE Vec<N> inverse(Vec<N> x, const Moduli<N>& m, const Vec<N>* exponentBits) {
-  Vec<N> r = splat<N>(1);
-  for (int b = 0; b < kPrimeBits; ++b) {
-    r += exponentBits[b] * (reduce(r * x, m) - r);
-    x = reduce(x * x, m);
-  }
-  return r;
-}
-
 template <class N>
 struct Batch {
   Vec<N> a[kMaxN][kMaxN];
@@ -202,6 +190,7 @@ void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Modul
 
 // One lane's zero at v[j + 1] (v the rest of A l_j): a later row of v that is not zero there
 // trades places with row j + 1 in A (rows and columns, so A stays similar), in l_0..l_j and in v.
+// False when there is none.
 template <class N>
 void swapLane(Vec<N>& x, Vec<N>& y, int lane) {
   const double t = x.get(lane);
@@ -210,7 +199,7 @@ void swapLane(Vec<N>& x, Vec<N>& y, int lane) {
 }
 
 template <class N>
-void swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
+bool swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
   for (long r = j + 2; r < n; ++r) {
     if (v[r].get(lane) == 0) continue;
     const long s = j + 1;
@@ -218,8 +207,9 @@ void swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
     for (long c = 0; c < n; ++c) swapLane(b.a[c][s], b.a[c][r], lane);
     for (long i = 0; i <= j; ++i) swapLane(b.l[i][s], b.l[i][r], lane);
     swapLane(v[s], v[r], lane);
-    return;
+    return true;
   }
+  return false;
 }
 
 // H = L^-1 A L upper Hessenberg with L unit lower triangular and l_0 = e_0, column by column
@@ -230,15 +220,14 @@ void swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
 // that works on A itself. Where the rest is zero (in a lane) l_{j+1} = e_{j+1}.
 template <class N>
 void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentBits) {
-  for (long r = 0; r < n; ++r) b.l[0][r] = splat<N>(r == 0);
+  Vec<N> al[kMaxN];  // A l_j
+  for (long r = 0; r < n; ++r) {
+    b.l[0][r] = splat<N>(r == 0);
+    al[r] = b.a[r][0];
+  }
   for (long j = 0; j < n; ++j) {
-    const Vec<N>* l = b.l[j];
     Vec<N> v[kMaxN];
-    for (long r = 0; r < n; ++r) {
-      Vec<N> s = b.a[r][j];
-      for (long c = j + 1; c < n; ++c) s += b.a[r][c] * l[c];
-      v[r] = reduce(s, m);
-    }
+    for (long r = 0; r < n; ++r) v[r] = al[r];
     for (long i = 0; i <= j; ++i) {
       const Vec<N> h = reduce(v[i], m);
       b.h[i][j] = h;
@@ -246,15 +235,37 @@ void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentB
     }
     if (j + 1 == n) break;
     for (long r = j + 1; r < n; ++r) v[r] = reduce(v[r], m);
-    for (int lane = 0; lane < kLanes; ++lane)
-      if (v[j + 1].get(lane) == 0) swapPivot(b, v, n, j, lane);
-    // A lane whose rest is zero gets the inverse 0, so l_{j+1} = e_{j+1} there.
-    const Vec<N> inv = inverse(v[j + 1], m, exponentBits);
     b.h[j + 1][j] = v[j + 1];
+    // A lane with no pivot takes l_{j+1} = e_{j+1}: the rest is zero there, and a pivot of 1
+    // makes the steps below produce it.
+    for (int lane = 0; lane < kLanes; ++lane)
+      if (v[j + 1].get(lane) == 0) {
+        if (swapPivot(b, v, n, j, lane))
+          b.h[j + 1][j].set(lane, v[j + 1].get(lane));
+        else
+          v[j + 1].set(lane, 1);
+      }
+    // The pivot's inverse v^(p-2) is a chain of 25 dependent squarings (the products beside
+    // them, right to left); A times the rest (A l_{j+1} times the pivot) goes along with it, so
+    // that the processor has independent work while each product waits for the one before.
+    const long steps = std::max<long>(kPrimeBits, n);
+    Vec<N> inv = splat<N>(1), power = v[j + 1];
+    for (long t = 0; t < steps; ++t) {
+      if (t < kPrimeBits) {
+        inv += exponentBits[t] * (reduce(inv * power, m) - inv);
+        power = reduce(power * power, m);
+      }
+      if (t < n) {
+        Vec<N> s = b.a[t][j + 1] * v[j + 1];
+        for (long c = j + 2; c < n; ++c) s += b.a[t][c] * v[c];
+        al[t] = reduce(s, m);
+      }
+    }
     Vec<N>* next = b.l[j + 1];
     for (long r = 0; r <= j; ++r) next[r] = splat<N>(0);
     next[j + 1] = splat<N>(1);
     for (long r = j + 2; r < n; ++r) next[r] = reduce(v[r] * inv, m);
+    for (long r = 0; r < n; ++r) al[r] = reduce(al[r] * inv, m);
   }
 }
 
