@@ -24,7 +24,7 @@ namespace exact::internal {
 
 namespace {
 
-constexpr int kLanes = 8;
+constexpr int kMaxLanes = 8;
 constexpr int kPrimeBits = 25;
 constexpr int kChunkBits = 24;
 // An entry of up to kMaxChunks chunks of 24 bits (384 bits) is reduced by its chunks; longer
@@ -32,59 +32,60 @@ constexpr int kChunkBits = 24;
 constexpr int kMaxChunks = 16;
 constexpr long kMaxN = 20;
 
-// One double per prime of a batch, as kLanes / width native vectors of `width` doubles: SSE2
-// registers of two on every x86-64, AVX registers of four where the processor has AVX2 (a
-// second copy of the code, chosen at run time). They pass only between functions of this file,
-// all inlined into the two copies, so the ABI of passing them (which AVX changes) does not
-// matter.
+// One double per prime of a batch, as P native vectors of `width` doubles: SSE2 registers of
+// two on every x86-64, AVX registers of four where the processor has AVX2 (a second copy of the
+// code, chosen at run time). Batches are 8 primes, the last one as few vectors as it needs. They
+// pass only between functions of this file, all inlined into the two copies, so the ABI of passing
+// them (which AVX changes) does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
-template <class N>
+template <class N, int P>
 struct Vec {
   static constexpr int kWidth = sizeof(N) / sizeof(double);
-  static constexpr int kParts = kLanes / kWidth;
+  static constexpr int kParts = P;
+  static constexpr int kLanes = P * kWidth;
   N v[kParts];
   double get(int l) const { return v[l / kWidth][l % kWidth]; }
   void set(int l, double x) { v[l / kWidth][l % kWidth] = x; }
 };
 #define EXACT_INLINE inline __attribute__((always_inline))
-#define EXACT_PARTS(expr)                                 \
-  Vec<N> r;                                               \
-  for (int i = 0; i < Vec<N>::kParts; ++i) r.v[i] = expr; \
+#define EXACT_PARTS(expr)                                    \
+  Vec<N, P> r;                                               \
+  for (int i = 0; i < Vec<N, P>::kParts; ++i) r.v[i] = expr; \
   return r
-template <class N>
-EXACT_INLINE Vec<N> operator+(const Vec<N>& a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator+(const Vec<N, P>& a, const Vec<N, P>& b) {
   EXACT_PARTS(a.v[i] + b.v[i]);
 }
-template <class N>
-EXACT_INLINE Vec<N> operator-(const Vec<N>& a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator-(const Vec<N, P>& a, const Vec<N, P>& b) {
   EXACT_PARTS(a.v[i] - b.v[i]);
 }
-template <class N>
-EXACT_INLINE Vec<N> operator*(const Vec<N>& a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator*(const Vec<N, P>& a, const Vec<N, P>& b) {
   EXACT_PARTS(a.v[i] * b.v[i]);
 }
-template <class N>
-EXACT_INLINE Vec<N> operator+(const Vec<N>& a, double b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator+(const Vec<N, P>& a, double b) {
   EXACT_PARTS(a.v[i] + b);
 }
-template <class N>
-EXACT_INLINE Vec<N> operator-(const Vec<N>& a, double b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator-(const Vec<N, P>& a, double b) {
   EXACT_PARTS(a.v[i] - b);
 }
-template <class N>
-EXACT_INLINE Vec<N> operator*(double a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> operator*(double a, const Vec<N, P>& b) {
   EXACT_PARTS(a * b.v[i]);
 }
-template <class N>
-EXACT_INLINE Vec<N>& operator+=(Vec<N>& a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P>& operator+=(Vec<N, P>& a, const Vec<N, P>& b) {
   return a = a + b;
 }
-template <class N>
-EXACT_INLINE Vec<N>& operator-=(Vec<N>& a, const Vec<N>& b) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P>& operator-=(Vec<N, P>& a, const Vec<N, P>& b) {
   return a = a - b;
 }
-template <class N>
-EXACT_INLINE Vec<N> splat(double x) {
+template <class N, int P>
+EXACT_INLINE Vec<N, P> splat(double x) {
   EXACT_PARTS(N{} + x);
 }
 #undef EXACT_PARTS
@@ -92,25 +93,26 @@ EXACT_INLINE Vec<N> splat(double x) {
 // 1.5 * 2^52: adding and subtracting it rounds |x| < 2^51 to the nearest integer.
 constexpr double kRound = 6755399441055744.0;
 
-template <class N>
+template <class N, int P>
 struct Moduli {
-  Vec<N> p;
-  Vec<N> pinv;
+  Vec<N, P> p;
+  Vec<N, P> pinv;
 };
 
 // x - round(x / p) p for an integer |x| < 2^53 - 2^26: exact, |result| <= p/2 + 4.
-template <class N>
-EXACT_INLINE Vec<N> reduce(const Vec<N>& x, const Moduli<N>& m) {
-  const Vec<N> q = (x * m.pinv + kRound) - kRound;
+template <class N, int P>
+EXACT_INLINE Vec<N, P> reduce(const Vec<N, P>& x, const Moduli<N, P>& m) {
+  const Vec<N, P> q = (x * m.pinv + kRound) - kRound;
   return x - q * m.p;
 }
 
-template <class N>
+template <class N, int P>
 struct Batch {
-  Vec<N> a[kMaxN][kMaxN];
-  Vec<N> l[kMaxN][kMaxN];             // l[i][r]: row r of column i of L
-  Vec<N> h[kMaxN][kMaxN];             // upper Hessenberg: h[i][j] for i <= j + 1
-  Vec<N> poly[kMaxN + 1][kMaxN + 1];  // poly[m][d]: coefficient of y^d of det(yI - leading m x m)
+  Vec<N, P> a[kMaxN][kMaxN];
+  Vec<N, P> l[kMaxN][kMaxN];  // l[i][r]: row r of column i of L
+  Vec<N, P> h[kMaxN][kMaxN];  // upper Hessenberg: h[i][j] for i <= j + 1
+  Vec<N, P> poly[kMaxN + 1]
+                [kMaxN + 1];  // poly[m][d]: coefficient of y^d of det(yI - leading m x m)
 };
 
 // The signed 24-bit chunks of each entry, least significant first; false for an entry longer
@@ -160,13 +162,13 @@ bool chunksOf(const fmpz_mat_t a, long n, Chunks& out) {
 }
 
 // The residues of the lanes' primes, from the chunks or (when they do not fit) from FLINT.
-template <class N>
-void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Moduli<N>& m,
-                   const mp_limb_t* lanePrimes, Batch<N>& b) {
+template <class N, int P>
+void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Moduli<N, P>& m,
+                   const mp_limb_t* lanePrimes, Batch<N, P>& b) {
   if (chunks == nullptr) {
     for (long r = 0; r < n; ++r)
       for (long c = 0; c < n; ++c)
-        for (int l = 0; l < kLanes; ++l) {
+        for (int l = 0; l < Vec<N, P>::kLanes; ++l) {
           const mp_limb_t x = fmpz_fdiv_ui(fmpz_mat_entry(a, r, c), lanePrimes[l]);
           b.a[r][c].set(l, static_cast<double>(x));
         }
@@ -175,14 +177,14 @@ void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Modul
     return;
   }
   // power[t] = 2^(24 t) modulo p.
-  Vec<N> power[kMaxChunks];
+  Vec<N, P> power[kMaxChunks];
   const double chunkBase = static_cast<double>(UWORD(1) << kChunkBits);
-  power[0] = splat<N>(1);
+  power[0] = splat<N, P>(1);
   for (int t = 1; t < chunks->count; ++t) power[t] = reduce(chunkBase * power[t - 1], m);
   for (long r = 0; r < n; ++r)
     for (long c = 0; c < n; ++c) {
       const double* x = chunks->c[r * n + c];
-      Vec<N> s = splat<N>(0);
+      Vec<N, P> s = splat<N, P>(0);
       for (int t = 0; t < chunks->count; ++t) s += x[t] * power[t];
       b.a[r][c] = reduce(s, m);
     }
@@ -191,15 +193,15 @@ void reduceEntries(const fmpz_mat_t a, long n, const Chunks* chunks, const Modul
 // One lane's zero at v[j + 1] (v the rest of A l_j): a later row of v that is not zero there
 // trades places with row j + 1 in A (rows and columns, so A stays similar), in l_0..l_j and in v.
 // False when there is none.
-template <class N>
-void swapLane(Vec<N>& x, Vec<N>& y, int lane) {
+template <class N, int P>
+void swapLane(Vec<N, P>& x, Vec<N, P>& y, int lane) {
   const double t = x.get(lane);
   x.set(lane, y.get(lane));
   y.set(lane, t);
 }
 
-template <class N>
-bool swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
+template <class N, int P>
+bool swapPivot(Batch<N, P>& b, Vec<N, P>* v, long n, long j, int lane) {
   for (long r = j + 2; r < n; ++r) {
     if (v[r].get(lane) == 0) continue;
     const long s = j + 1;
@@ -218,18 +220,18 @@ bool swapPivot(Batch<N>& b, Vec<N>* v, long n, long j, int lane) {
 // entry is a sum of products reduced once, about n^3 / 2 products for A l_j and n^3 / 3 for the
 // triangle, against n^3 / 3 products reduced one by one and n^3 / 2 more in the elimination
 // that works on A itself. Where the rest is zero (in a lane) l_{j+1} = e_{j+1}.
-template <class N>
-void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentBits) {
-  Vec<N> al[kMaxN];  // A l_j
+template <class N, int P>
+void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* exponentBits) {
+  Vec<N, P> al[kMaxN];  // A l_j
   for (long r = 0; r < n; ++r) {
-    b.l[0][r] = splat<N>(r == 0);
+    b.l[0][r] = splat<N, P>(r == 0);
     al[r] = b.a[r][0];
   }
   for (long j = 0; j < n; ++j) {
-    Vec<N> v[kMaxN];
+    Vec<N, P> v[kMaxN];
     for (long r = 0; r < n; ++r) v[r] = al[r];
     for (long i = 0; i <= j; ++i) {
-      const Vec<N> h = reduce(v[i], m);
+      const Vec<N, P> h = reduce(v[i], m);
       b.h[i][j] = h;
       for (long r = i + 1; r < n; ++r) v[r] -= h * b.l[i][r];
     }
@@ -238,7 +240,7 @@ void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentB
     b.h[j + 1][j] = v[j + 1];
     // A lane with no pivot takes l_{j+1} = e_{j+1}: the rest is zero there, and a pivot of 1
     // makes the steps below produce it.
-    for (int lane = 0; lane < kLanes; ++lane)
+    for (int lane = 0; lane < Vec<N, P>::kLanes; ++lane)
       if (v[j + 1].get(lane) == 0) {
         if (swapPivot(b, v, n, j, lane))
           b.h[j + 1][j].set(lane, v[j + 1].get(lane));
@@ -249,21 +251,21 @@ void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentB
     // them, right to left); A times the rest (A l_{j+1} times the pivot) goes along with it, so
     // that the processor has independent work while each product waits for the one before.
     const long steps = std::max<long>(kPrimeBits, n);
-    Vec<N> inv = splat<N>(1), power = v[j + 1];
+    Vec<N, P> inv = splat<N, P>(1), power = v[j + 1];
     for (long t = 0; t < steps; ++t) {
       if (t < kPrimeBits) {
         inv += exponentBits[t] * (reduce(inv * power, m) - inv);
         power = reduce(power * power, m);
       }
       if (t < n) {
-        Vec<N> s = b.a[t][j + 1] * v[j + 1];
+        Vec<N, P> s = b.a[t][j + 1] * v[j + 1];
         for (long c = j + 2; c < n; ++c) s += b.a[t][c] * v[c];
         al[t] = reduce(s, m);
       }
     }
-    Vec<N>* next = b.l[j + 1];
-    for (long r = 0; r <= j; ++r) next[r] = splat<N>(0);
-    next[j + 1] = splat<N>(1);
+    Vec<N, P>* next = b.l[j + 1];
+    for (long r = 0; r <= j; ++r) next[r] = splat<N, P>(0);
+    next[j + 1] = splat<N, P>(1);
     for (long r = j + 2; r < n; ++r) next[r] = reduce(v[r] * inv, m);
     for (long r = 0; r < n; ++r) al[r] = reduce(al[r] * inv, m);
   }
@@ -272,13 +274,13 @@ void hessenberg(Batch<N>& b, long n, const Moduli<N>& m, const Vec<N>* exponentB
 // det(yI - H) of the upper Hessenberg H by expansion along the last column: with
 // P_0 = 1, P_m = (y - h[m-1][m-1]) P_{m-1}
 //              - sum_{i=1}^{m-1} h[i-1][m-1] h[i][i-1] ... h[m-1][m-2] P_{i-1}.
-template <class N>
-void hessenbergPolynomial(Batch<N>& b, long n, const Moduli<N>& m) {
-  b.poly[0][0] = splat<N>(1);
-  Vec<N> product[kMaxN];
+template <class N, int P>
+void hessenbergPolynomial(Batch<N, P>& b, long n, const Moduli<N, P>& m) {
+  b.poly[0][0] = splat<N, P>(1);
+  Vec<N, P> product[kMaxN];
   for (long k = 1; k <= n; ++k) {
-    Vec<N> sum[kMaxN + 1];
-    for (long d = 0; d <= k; ++d) sum[d] = splat<N>(0);
+    Vec<N, P> sum[kMaxN + 1];
+    for (long d = 0; d <= k; ++d) sum[d] = splat<N, P>(0);
     for (long d = 0; d < k; ++d) {
       sum[d + 1] += b.poly[k - 1][d];
       sum[d] -= b.h[k - 1][k - 1] * b.poly[k - 1][d];
@@ -287,24 +289,25 @@ void hessenbergPolynomial(Batch<N>& b, long n, const Moduli<N>& m) {
     for (long i = 1; i < k - 1; ++i) product[i] = reduce(product[i] * b.h[k - 1][k - 2], m);
     if (k >= 2) product[k - 1] = b.h[k - 1][k - 2];
     for (long i = k - 1; i >= 1; --i) {
-      const Vec<N> t = reduce(b.h[i - 1][k - 1] * product[i], m);
+      const Vec<N, P> t = reduce(b.h[i - 1][k - 1] * product[i], m);
       for (long d = 0; d < i; ++d) sum[d] -= t * b.poly[i - 1][d];
     }
     for (long d = 0; d <= k; ++d) b.poly[k][d] = reduce(sum[d], m);
   }
 }
 
-// The residues for primes[0..count-1], kLanes primes at a time (the last batch filled up with
-// copies of the last prime).
-template <class N>
+// The residues for primes[0..count-1], P vectors of primes at a time (the last batch filled up
+// with copies of the last prime).
+template <class N, int P>
 EXACT_INLINE void residuesWith(const fmpz_mat_t a, long n, const Chunks* chunks,
                                const mp_limb_t* primes, long count, mp_limb_t* residues,
                                long stride) {
-  Batch<N> b;
+  constexpr int kLanes = Vec<N, P>::kLanes;
+  Batch<N, P> b;
   for (long first = 0; first < count; first += kLanes) {
     mp_limb_t lanePrimes[kLanes];
-    Moduli<N> m;
-    Vec<N> exponentBits[kPrimeBits];
+    Moduli<N, P> m;
+    Vec<N, P> exponentBits[kPrimeBits];
     for (int l = 0; l < kLanes; ++l) {
       lanePrimes[l] = primes[std::min(first + l, count - 1)];
       const double p = static_cast<double>(lanePrimes[l]);
@@ -324,11 +327,32 @@ EXACT_INLINE void residuesWith(const fmpz_mat_t a, long n, const Chunks* chunks,
   }
 }
 
+// Batches of 8 primes, then the rest in one batch of 1, 2 or 4 vectors.
+template <class N>
+EXACT_INLINE void residuesOn(const fmpz_mat_t a, long n, const Chunks* chunks,
+                             const mp_limb_t* primes, long count, mp_limb_t* residues,
+                             long stride) {
+  constexpr int kWidth = sizeof(N) / sizeof(double);
+  constexpr int kParts = kMaxLanes / kWidth;
+  const long full = count / kMaxLanes * kMaxLanes;
+  residuesWith<N, kParts>(a, n, chunks, primes, full, residues, stride);
+  const long rest = count - full;
+  if (rest == 0) return;
+  primes += full;
+  residues += full;
+  if (rest <= kWidth)
+    residuesWith<N, 1>(a, n, chunks, primes, rest, residues, stride);
+  else if (rest <= 2 * kWidth)
+    residuesWith<N, 2>(a, n, chunks, primes, rest, residues, stride);
+  else
+    residuesWith<N, kParts>(a, n, chunks, primes, rest, residues, stride);
+}
+
 typedef double Sse2 __attribute__((vector_size(16)));
 __attribute__((flatten)) void residuesBaseline(const fmpz_mat_t a, long n, const Chunks* chunks,
                                                const mp_limb_t* primes, long count,
                                                mp_limb_t* residues, long stride) {
-  residuesWith<Sse2>(a, n, chunks, primes, count, residues, stride);
+  residuesOn<Sse2>(a, n, chunks, primes, count, residues, stride);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -338,7 +362,7 @@ __attribute__((target("avx2"), flatten)) void residuesAvx2(const fmpz_mat_t a, l
                                                            const Chunks* chunks,
                                                            const mp_limb_t* primes, long count,
                                                            mp_limb_t* residues, long stride) {
-  residuesWith<Avx>(a, n, chunks, primes, count, residues, stride);
+  residuesOn<Avx>(a, n, chunks, primes, count, residues, stride);
 }
 #endif
 
