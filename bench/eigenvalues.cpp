@@ -299,8 +299,11 @@ std::vector<std::unique_ptr<exact::internal::FmpzMat>> longCells(long n) {
 }
 
 // det(yI - a) modulo the primes for a bound of range(1) bits at order range(0): ours (primes
-// below 2^25, four at a time) against FLINT's polynomial one 63-bit prime at a time, as the
-// analysis ran it.
+// below 2^25, eight at a time; the copy the processor takes, and the SSE2 copy that runs where
+// there is no AVX2) against FLINT's polynomial one 63-bit prime at a time, as the analysis ran
+// it.
+using Residues = void (*)(const fmpz_mat_t, long, const mp_limb_t*, long, mp_limb_t*, long);
+template <Residues kResidues>
 void charpolyResidues(benchmark::State& state) {
   const long n = state.range(0);
   const auto ms = longCells(n);
@@ -310,8 +313,7 @@ void charpolyResidues(benchmark::State& state) {
   std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
   std::size_t k = 0;
   for (auto _ : state) {
-    exact::internal::charpolyResidues(ms[k++ % ms.size()]->v, n, primes.data(), count,
-                                      residues.data(), count);
+    kResidues(ms[k++ % ms.size()]->v, n, primes.data(), count, residues.data(), count);
     benchmark::DoNotOptimize(residues.data());
   }
   state.counters["primes"] = static_cast<double>(count);
@@ -367,7 +369,14 @@ BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicroseco
 BENCHMARK(randomStructures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(complexChains)->Arg(1)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
 // 1600 bits: 77-bit cells at order 20; 126 to 250 bits: two to four 63-bit primes.
-BENCHMARK(charpolyResidues)
+BENCHMARK(charpolyResidues<exact::internal::charpolyResidues>)
+    ->Args({20, 1600})
+    ->Args({20, 250})
+    ->Args({20, 126})
+    ->Args({10, 250})
+    ->Args({10, 126})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(charpolyResidues<exact::internal::charpolyResiduesBaseline>)
     ->Args({20, 1600})
     ->Args({20, 250})
     ->Args({20, 126})
