@@ -214,42 +214,44 @@ bool swapPivot(Batch<N, P>& b, Vec<N, P>* v, long n, long j, int lane) {
   return false;
 }
 
-// H = L^-1 A L upper Hessenberg with L unit lower triangular and l_0 = e_0, column by column
-// from A L = L H: A l_j = sum_{i <= j + 1} h_ij l_i. The h_ij for i <= j come out of the
-// triangle of L (row i of l_0..l_j), what remains below row j is h_{j+1,j} l_{j+1}. Every
-// entry is a sum of products reduced once, about n^3 / 2 products for A l_j and n^3 / 3 for the
+// H = L^-1 A L upper Hessenberg, L lower triangular with l_0 = e_0, column by column from
+// A L = L H: A l_j = sum_{i <= j} h_ij l_i + l_{j+1}. The h_ij come out of the triangle of L
+// (row i of l_0..l_j, divided by l_i[i]), what remains below row j is l_{j+1} itself, so the
+// subdiagonal of H is 1 (0 in a lane where the rest is zero: there l_{j+1} = e_{j+1}). Every
+// entry is a sum of products reduced once: about n^3 / 2 products for A l_j and n^3 / 3 for the
 // triangle, against n^3 / 3 products reduced one by one and n^3 / 2 more in the elimination
-// that works on A itself. Where the rest is zero (in a lane) l_{j+1} = e_{j+1}.
+// that works on A itself.
 template <class N, int P>
 void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* exponentBits) {
-  Vec<N, P> al[kMaxN];  // A l_j
+  Vec<N, P> al[kMaxN];        // A l_j
+  Vec<N, P> diagonal[kMaxN];  // 1 / l_i[i]
   for (long r = 0; r < n; ++r) {
     b.l[0][r] = splat<N, P>(r == 0);
     al[r] = b.a[r][0];
   }
+  diagonal[0] = splat<N, P>(1);
   for (long j = 0; j < n; ++j) {
     Vec<N, P> v[kMaxN];
     for (long r = 0; r < n; ++r) v[r] = al[r];
     for (long i = 0; i <= j; ++i) {
-      const Vec<N, P> h = reduce(v[i], m);
+      const Vec<N, P> h = reduce(reduce(v[i], m) * diagonal[i], m);
       b.h[i][j] = h;
       for (long r = i + 1; r < n; ++r) v[r] -= h * b.l[i][r];
     }
     if (j + 1 == n) break;
     for (long r = j + 1; r < n; ++r) v[r] = reduce(v[r], m);
-    b.h[j + 1][j] = v[j + 1];
-    // A lane with no pivot takes l_{j+1} = e_{j+1}: the rest is zero there, and a pivot of 1
-    // makes the steps below produce it.
+    b.h[j + 1][j] = splat<N, P>(1);
     for (int lane = 0; lane < Vec<N, P>::kLanes; ++lane)
-      if (v[j + 1].get(lane) == 0) {
-        if (swapPivot(b, v, n, j, lane))
-          b.h[j + 1][j].set(lane, v[j + 1].get(lane));
-        else
-          v[j + 1].set(lane, 1);
+      if (v[j + 1].get(lane) == 0 && !swapPivot(b, v, n, j, lane)) {
+        v[j + 1].set(lane, 1);
+        b.h[j + 1][j].set(lane, 0);
       }
-    // The pivot's inverse v^(p-2) is a chain of 25 dependent squarings (the products beside
-    // them, right to left); A times the rest (A l_{j+1} times the pivot) goes along with it, so
-    // that the processor has independent work while each product waits for the one before.
+    Vec<N, P>* next = b.l[j + 1];
+    for (long r = 0; r <= j; ++r) next[r] = splat<N, P>(0);
+    for (long r = j + 1; r < n; ++r) next[r] = v[r];
+    // 1 / l_{j+1}[j+1] = v^(p-2) is a chain of 25 dependent squarings (the products beside them,
+    // right to left); A l_{j+1} goes along with it, so that the processor has independent work
+    // while each product waits for the one before.
     const long steps = std::max<long>(kPrimeBits, n);
     Vec<N, P> inv = splat<N, P>(1), power = v[j + 1];
     for (long t = 0; t < steps; ++t) {
@@ -263,17 +265,14 @@ void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* 
         al[t] = reduce(s, m);
       }
     }
-    Vec<N, P>* next = b.l[j + 1];
-    for (long r = 0; r <= j; ++r) next[r] = splat<N, P>(0);
-    next[j + 1] = splat<N, P>(1);
-    for (long r = j + 2; r < n; ++r) next[r] = reduce(v[r] * inv, m);
-    for (long r = 0; r < n; ++r) al[r] = reduce(al[r] * inv, m);
+    diagonal[j + 1] = inv;
   }
 }
 
-// det(yI - H) of the upper Hessenberg H by expansion along the last column: with
-// P_0 = 1, P_m = (y - h[m-1][m-1]) P_{m-1}
-//              - sum_{i=1}^{m-1} h[i-1][m-1] h[i][i-1] ... h[m-1][m-2] P_{i-1}.
+// det(yI - H) of the upper Hessenberg H (subdiagonal 0 or 1) by expansion along the last
+// column: with P_0 = 1, P_m = (y - h[m-1][m-1]) P_{m-1}
+//                             - sum_{i=1}^{m-1} h[i-1][m-1] h[i][i-1] ... h[m-1][m-2] P_{i-1};
+// the products of the subdiagonal are 0 or 1 and need no reduction.
 template <class N, int P>
 void hessenbergPolynomial(Batch<N, P>& b, long n, const Moduli<N, P>& m) {
   b.poly[0][0] = splat<N, P>(1);
@@ -285,11 +284,11 @@ void hessenbergPolynomial(Batch<N, P>& b, long n, const Moduli<N, P>& m) {
       sum[d + 1] += b.poly[k - 1][d];
       sum[d] -= b.h[k - 1][k - 1] * b.poly[k - 1][d];
     }
-    // product[i] = h[i][i-1] ... h[k-1][k-2], each from its value for k - 1: no chain.
-    for (long i = 1; i < k - 1; ++i) product[i] = reduce(product[i] * b.h[k - 1][k - 2], m);
+    // product[i] = h[i][i-1] ... h[k-1][k-2], each from its value for k - 1.
+    for (long i = 1; i < k - 1; ++i) product[i] = product[i] * b.h[k - 1][k - 2];
     if (k >= 2) product[k - 1] = b.h[k - 1][k - 2];
     for (long i = k - 1; i >= 1; --i) {
-      const Vec<N, P> t = reduce(b.h[i - 1][k - 1] * product[i], m);
+      const Vec<N, P> t = b.h[i - 1][k - 1] * product[i];
       for (long d = 0; d < i; ++d) sum[d] -= t * b.poly[i - 1][d];
     }
     for (long d = 0; d <= k; ++d) b.poly[k][d] = reduce(sum[d], m);
