@@ -216,11 +216,12 @@ bool swapPivot(Batch<N, P>& b, Vec<N, P>* v, long n, long j, int lane) {
 
 // H = L^-1 A L upper Hessenberg, L lower triangular with l_0 = e_0, column by column from
 // A L = L H: A l_j = sum_{i <= j} h_ij l_i + l_{j+1}. The h_ij come out of the triangle of L
-// (row i of l_0..l_j, divided by l_i[i]), what remains below row j is l_{j+1} itself, so the
-// subdiagonal of H is 1 (0 in a lane where the rest is zero: there l_{j+1} = e_{j+1}). Every
-// entry is a sum of products reduced once: about n^3 / 2 products for A l_j and n^3 / 3 for the
-// triangle, against n^3 / 3 products reduced one by one and n^3 / 2 more in the elimination
-// that works on A itself.
+// (row i of l_0..l_j), what remains below row j is l_{j+1} itself, so the subdiagonal of H is 1
+// (0 in a lane where the rest is zero: there l_{j+1} = e_{j+1}). Every entry is a sum of
+// products reduced once: about n^3 / 2 products for A l_j and n^3 / 3 for the triangle, against
+// n^3 / 3 products reduced one by one and n^3 / 2 more in the elimination that works on A
+// itself. The triangle works with the columns scaled to l_i[i] = 1, so that its chain of
+// dependent reductions (one per row) has no division in it.
 template <class N, int P>
 void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* exponentBits) {
   Vec<N, P> al[kMaxN];        // A l_j
@@ -234,9 +235,9 @@ void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* 
     Vec<N, P> v[kMaxN];
     for (long r = 0; r < n; ++r) v[r] = al[r];
     for (long i = 0; i <= j; ++i) {
-      const Vec<N, P> h = reduce(reduce(v[i], m) * diagonal[i], m);
-      b.h[i][j] = h;
-      for (long r = i + 1; r < n; ++r) v[r] -= h * b.l[i][r];
+      const Vec<N, P> g = reduce(v[i], m);  // h_ij l_i[i]
+      for (long r = i + 1; r < n; ++r) v[r] -= g * b.l[i][r];
+      b.h[i][j] = reduce(g * diagonal[i], m);
     }
     if (j + 1 == n) break;
     for (long r = j + 1; r < n; ++r) v[r] = reduce(v[r], m);
@@ -246,9 +247,6 @@ void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* 
         v[j + 1].set(lane, 1);
         b.h[j + 1][j].set(lane, 0);
       }
-    Vec<N, P>* next = b.l[j + 1];
-    for (long r = 0; r <= j; ++r) next[r] = splat<N, P>(0);
-    for (long r = j + 1; r < n; ++r) next[r] = v[r];
     // 1 / l_{j+1}[j+1] = v^(p-2) is a chain of 25 dependent squarings (the products beside them,
     // right to left); A l_{j+1} goes along with it, so that the processor has independent work
     // while each product waits for the one before.
@@ -266,6 +264,10 @@ void hessenberg(Batch<N, P>& b, long n, const Moduli<N, P>& m, const Vec<N, P>* 
       }
     }
     diagonal[j + 1] = inv;
+    Vec<N, P>* next = b.l[j + 1];  // l_{j+1} / l_{j+1}[j+1]
+    for (long r = 0; r <= j; ++r) next[r] = splat<N, P>(0);
+    next[j + 1] = splat<N, P>(1);
+    for (long r = j + 2; r < n; ++r) next[r] = reduce(v[r] * inv, m);
   }
 }
 
