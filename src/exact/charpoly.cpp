@@ -30,7 +30,7 @@ constexpr int kChunkBits = 24;
 // An entry of up to kMaxChunks chunks of 24 bits (384 bits) is reduced by its chunks; longer
 // ones by FLINT, one prime at a time.
 constexpr int kMaxChunks = 16;
-constexpr long kMaxN = 20;
+constexpr long kMaxN = kMaxOrder;
 
 // One double per prime of a batch, as P native vectors of `width` doubles: SSE2 registers of
 // two on every x86-64, AVX registers of four where the processor has AVX2 (a second copy of the
@@ -99,7 +99,9 @@ struct Moduli {
   Vec<N, P> pinv;
 };
 
-// x - round(x / p) p for an integer |x| < 2^53 - 2^26: exact, |result| <= p/2 + 4.
+// x - round(x / p) p for an integer |x| < 2^53 - 2^26: exact, |result| <= p/2 + 4. Here and
+// below every product and sum is an exact integer, so a compiler that fuses a multiply and an
+// add changes nothing.
 template <class N, int P>
 EXACT_INLINE Vec<N, P> reduce(const Vec<N, P>& x, const Moduli<N, P>& m) {
   const Vec<N, P> q = (x * m.pinv + kRound) - kRound;
@@ -109,10 +111,10 @@ EXACT_INLINE Vec<N, P> reduce(const Vec<N, P>& x, const Moduli<N, P>& m) {
 template <class N, int P>
 struct Batch {
   Vec<N, P> a[kMaxN][kMaxN];
-  Vec<N, P> l[kMaxN][kMaxN];  // l[i][r]: row r of column i of L
+  Vec<N, P> l[kMaxN][kMaxN];  // l[i][r]: row r of column i of L, scaled to l[i][i] = 1
   Vec<N, P> h[kMaxN][kMaxN];  // upper Hessenberg: h[i][j] for i <= j + 1
-  Vec<N, P> poly[kMaxN + 1]
-                [kMaxN + 1];  // poly[m][d]: coefficient of y^d of det(yI - leading m x m)
+  // poly[m][d]: coefficient of y^d of det(yI - leading m x m block of H)
+  Vec<N, P> poly[kMaxN + 1][kMaxN + 1];
 };
 
 // The signed 24-bit chunks of each entry, least significant first; false for an entry longer
@@ -372,8 +374,10 @@ __attribute__((target("avx2"), flatten)) void residuesAvx2(const fmpz_mat_t a, l
 std::vector<mp_limb_t> charpolyPrimes(double bits) {
   std::vector<mp_limb_t> primes;
   double have = 0;
-  // A margin far beyond the rounding of the logarithms keeps the product above the bound.
-  for (mp_limb_t p = (UWORD(1) << kPrimeBits) - 1; have <= bits + 1 + 1e-6; p -= 2) {
+  // A margin far beyond the rounding of the logarithms keeps the product above the bound. The
+  // primes between 2^24 and 2^25 give some 25 million bits, far beyond any bound at order 20.
+  for (mp_limb_t p = (UWORD(1) << kPrimeBits) - 1; have <= bits + 1 + 1e-6 && p > UWORD(1) << 24;
+       p -= 2) {
     if (!n_is_prime(p)) continue;
     primes.push_back(p);
     have += std::log2(static_cast<double>(p));
@@ -384,6 +388,7 @@ std::vector<mp_limb_t> charpolyPrimes(double bits) {
 
 void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
                       mp_limb_t* residues, long stride) {
+  if (n < 1 || n > kMaxN) return;
 #ifdef EXACT_AVX2
   if (__builtin_cpu_supports("avx2")) {
     Chunks chunks;
@@ -397,6 +402,7 @@ void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long 
 
 void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
                               mp_limb_t* residues, long stride) {
+  if (n < 1 || n > kMaxN) return;
   Chunks chunks;
   const Chunks* byChunks = chunksOf(a, n, chunks) ? &chunks : nullptr;
   residuesBaseline(a, n, byChunks, primes, count, residues, stride);

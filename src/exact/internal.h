@@ -151,7 +151,8 @@ bool matrixEigenvalues(const Matrix& m, equation::RootList& out);
 std::vector<mp_limb_t> charpolyPrimes(double bits);
 // det(yI - A) modulo each of primes[0..count-1] (primes from charpolyPrimes) for the leading
 // n x n block of a (1 <= n <= 20): residues[k * stride + i] = coefficient of y^k modulo
-// primes[i], k = 0..n. Allocates nothing; safe to run on disjoint ranges of primes at once.
+// primes[i], k = 0..n (nothing for another n). Allocates nothing (170 KB of stack, optimised);
+// safe to run on disjoint ranges of primes at once.
 void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
                       mp_limb_t* residues, long stride);
 // The same by the copy for SSE2, which charpolyResidues runs where the processor has no AVX2
