@@ -349,6 +349,40 @@ void flintCharpolyResidues(benchmark::State& state) {
   state.counters["primes"] = static_cast<double>(count);
 }
 
+// The product tree's remainders that assemble the 21 coefficients at order 20 for 1600 bits:
+// from 65 primes below 2^25 (range(0) = 25) or 26 primes of 63 bits (63), the share of the
+// polynomial that grows with the number of primes.
+void charpolyRemainders(benchmark::State& state) {
+  const long n = 20;
+  std::vector<mp_limb_t> primes;
+  if (state.range(0) == 25) {
+    primes = exact::internal::charpolyPrimes(1600);
+  } else {
+    mp_limb_t p = UWORD(1) << 63;
+    for (int i = 0; i < 26; ++i) primes.push_back(p = n_nextprime(p, 0));
+  }
+  const long count = static_cast<long>(primes.size());
+  std::mt19937_64 g(5);
+  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
+  for (long k = 0; k <= n; ++k)
+    for (long i = 0; i < count; ++i)
+      residues[static_cast<std::size_t>(k * count + i)] = g() % primes[static_cast<std::size_t>(i)];
+  fmpz_comb_t comb;
+  fmpz_comb_temp_t temp;
+  fmpz_comb_init(comb, primes.data(), count);
+  fmpz_comb_temp_init(temp, comb);
+  exact::internal::FmpzPoly c;
+  for (auto _ : state) {
+    fmpz_poly_fit_length(c.v, n + 1);
+    _fmpz_poly_set_length(c.v, n + 1);
+    for (long k = 0; k <= n; ++k)
+      fmpz_multi_CRT_ui(c.v->coeffs + k, residues.data() + k * count, comb, temp, 1);
+    benchmark::DoNotOptimize(c.v->coeffs);
+  }
+  fmpz_comb_temp_clear(temp);
+  fmpz_comb_clear(comb);
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -390,3 +424,4 @@ BENCHMARK(flintCharpolyResidues)
     ->Args({10, 250})
     ->Args({10, 126})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(charpolyRemainders)->Arg(25)->Arg(63)->Unit(benchmark::kMicrosecond);
