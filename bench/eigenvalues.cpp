@@ -2,20 +2,25 @@
 // polynomial alone (integer cells as the generator draws them, and one-decimal cells), the
 // eigenvalues (polynomial, roots, polishing) and the whole chain behind the screens
 // (polynomial, eigenvalues, minimal polynomial, every real eigenspace, the Jordan form), the
-// basis behind F10, and the Jordan form and basis of chosen structures. Each benchmark cycles
-// through 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
+// basis behind F10, the Jordan form and basis of chosen structures, and the residues of the
+// multimodular characteristic polynomial of long integer cells. Each benchmark cycles through
+// 16 matrices from a fixed seed, so no single lucky matrix sets the figure.
 #include <benchmark/benchmark.h>
+#include <flint/nmod_mat.h>
+#include <flint/nmod_poly.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/matrix.h"
+#include "exact/internal.h"
 #include "jordan/jordan.h"
 #include "jordan/structures.h"
 #include "spectral/internal.h"
@@ -273,6 +278,111 @@ void randomStructures(benchmark::State& state) {
   formAndBasis(state, ms, true);
 }
 
+// Integer matrices of n x n cells of exactly 77 bits, either sign, in 20 x 20 blocks as the
+// exact analysis holds them (the scaled cells of results of earlier computations).
+std::vector<std::unique_ptr<exact::internal::FmpzMat>> longCells(long n) {
+  std::mt19937_64 g(1977 + static_cast<unsigned>(n));
+  std::vector<std::unique_ptr<exact::internal::FmpzMat>> out;
+  for (int k = 0; k < 16; ++k) {
+    out.push_back(std::make_unique<exact::internal::FmpzMat>(kMaxOrder, kMaxOrder));
+    for (long r = 0; r < n; ++r)
+      for (long c = 0; c < n; ++c) {
+        fmpz* x = fmpz_mat_entry(out.back()->v, r, c);
+        fmpz_set_ui(x, g() >> 51);  // 13 bits, the top one set below
+        fmpz_mul_2exp(x, x, 64);
+        fmpz_add_ui(x, x, g());
+        fmpz_setbit(x, 76);
+        if (g() & 1) fmpz_neg(x, x);
+      }
+  }
+  return out;
+}
+
+// det(yI - a) modulo the primes for a bound of range(1) bits at order range(0): ours (primes
+// below 2^25, eight at a time; the copy the processor takes, and the SSE2 copy that runs where
+// there is no AVX2) against FLINT's polynomial one 63-bit prime at a time, as the analysis ran
+// it.
+using Residues = void (*)(const fmpz_mat_t, long, const mp_limb_t*, long, mp_limb_t*, long);
+template <Residues kResidues>
+void charpolyResidues(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto ms = longCells(n);
+  const std::vector<mp_limb_t> primes =
+      exact::internal::charpolyPrimes(static_cast<double>(state.range(1)));
+  const long count = static_cast<long>(primes.size());
+  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    kResidues(ms[k++ % ms.size()]->v, n, primes.data(), count, residues.data(), count);
+    benchmark::DoNotOptimize(residues.data());
+  }
+  state.counters["primes"] = static_cast<double>(count);
+}
+
+void flintCharpolyResidues(benchmark::State& state) {
+  const long n = state.range(0);
+  const auto ms = longCells(n);
+  const long count = static_cast<long>(std::ceil((static_cast<double>(state.range(1)) + 2) / 63));
+  std::vector<mp_limb_t> primes(static_cast<std::size_t>(count));
+  mp_limb_t p = UWORD(1) << 63;
+  for (mp_limb_t& q : primes) q = p = n_nextprime(p, 0);
+  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    fmpz_mat_t window;
+    fmpz_mat_window_init(window, ms[k++ % ms.size()]->v, 0, 0, n, n);
+    for (long i = 0; i < count; ++i) {
+      nmod_mat_t reduced;
+      nmod_poly_t poly;
+      nmod_mat_init(reduced, n, n, primes[static_cast<std::size_t>(i)]);
+      nmod_poly_init(poly, primes[static_cast<std::size_t>(i)]);
+      fmpz_mat_get_nmod_mat(reduced, window);
+      nmod_mat_charpoly(poly, reduced);
+      for (long d = 0; d <= n; ++d)
+        residues[static_cast<std::size_t>(d * count + i)] = nmod_poly_get_coeff_ui(poly, d);
+      nmod_poly_clear(poly);
+      nmod_mat_clear(reduced);
+    }
+    fmpz_mat_window_clear(window);
+    benchmark::DoNotOptimize(residues.data());
+  }
+  state.counters["primes"] = static_cast<double>(count);
+}
+
+// The product tree's remainders that assemble the 21 coefficients at order 20 for 1600 bits:
+// from 65 primes below 2^25 (range(0) = 25) or 26 primes of 63 bits (63), the share of the
+// polynomial that grows with the number of primes.
+void charpolyRemainders(benchmark::State& state) {
+  const long n = 20;
+  std::vector<mp_limb_t> primes;
+  if (state.range(0) == 25) {
+    primes = exact::internal::charpolyPrimes(1600);
+  } else {
+    mp_limb_t p = UWORD(1) << 63;
+    for (int i = 0; i < 26; ++i) primes.push_back(p = n_nextprime(p, 0));
+  }
+  const long count = static_cast<long>(primes.size());
+  std::mt19937_64 g(5);
+  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
+  for (long k = 0; k <= n; ++k)
+    for (long i = 0; i < count; ++i)
+      residues[static_cast<std::size_t>(k * count + i)] = g() % primes[static_cast<std::size_t>(i)];
+  fmpz_comb_t comb;
+  fmpz_comb_temp_t temp;
+  fmpz_comb_init(comb, primes.data(), count);
+  fmpz_comb_temp_init(temp, comb);
+  exact::internal::FmpzPoly c;
+  for (auto _ : state) {
+    fmpz_poly_fit_length(c.v, n + 1);
+    _fmpz_poly_set_length(c.v, n + 1);
+    for (long k = 0; k <= n; ++k)
+      fmpz_multi_CRT_ui(c.v->coeffs + k, residues.data() + k * count, comb, temp, 1);
+    benchmark::DoNotOptimize(c.v->coeffs);
+  }
+  fmpz_comb_temp_clear(temp);
+  fmpz_comb_clear(comb);
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -292,3 +402,26 @@ BENCHMARK(jordanBasis<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(randomStructures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(complexChains)->Arg(1)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+// 1600 bits: 77-bit cells at order 20; 126 to 250 bits: two to four 63-bit primes.
+BENCHMARK(charpolyResidues<exact::internal::charpolyResidues>)
+    ->Args({20, 1600})
+    ->Args({20, 250})
+    ->Args({20, 126})
+    ->Args({10, 250})
+    ->Args({10, 126})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(charpolyResidues<exact::internal::charpolyResiduesBaseline>)
+    ->Args({20, 1600})
+    ->Args({20, 250})
+    ->Args({20, 126})
+    ->Args({10, 250})
+    ->Args({10, 126})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(flintCharpolyResidues)
+    ->Args({20, 1600})
+    ->Args({20, 250})
+    ->Args({20, 126})
+    ->Args({10, 250})
+    ->Args({10, 126})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(charpolyRemainders)->Arg(25)->Arg(63)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/matrix.h"
 #include "base/real.h"
@@ -142,6 +143,22 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
 // The eigenvalues of m (square, finite) by Hessenberg reduction and shifted QR in long double;
 // false when the iteration did not settle (starts.cpp).
 bool matrixEigenvalues(const Matrix& m, equation::RootList& out);
+
+// --- The characteristic polynomial modulo primes (charpoly.cpp).
+
+// Primes for charpolyResidues whose product exceeds 2^(bits + 1), ascending (below 2^25, so
+// a bound needs about bits / 25 of them).
+std::vector<mp_limb_t> charpolyPrimes(double bits);
+// det(yI - A) modulo each of primes[0..count-1] (primes from charpolyPrimes) for the leading
+// n x n block of a (1 <= n <= 20): residues[k * stride + i] = coefficient of y^k modulo
+// primes[i], k = 0..n (nothing for another n). Allocates nothing (170 KB of stack, optimised);
+// safe to run on disjoint ranges of primes at once.
+void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                      mp_limb_t* residues, long stride);
+// The same by the copy for SSE2, which charpolyResidues runs where the processor has no AVX2
+// (the tests run both).
+void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
+                              mp_limb_t* residues, long stride);
 
 // --- Linear algebra over Q (linear.cpp).
 
