@@ -425,52 +425,27 @@ class SecondThread {
   std::thread thread_;
 };
 
-// det(yI - a) for the leading n x n block of a, multimodularly: modulo primes of 63 bits whose
-// product exceeds twice the coefficient bound of Dumas, Pernet and Wan (for n >= 4 and entries
-// at most B in modulus, fewer than n/2 (log2 n + 2 log2 B + 1.6669) bits), each prime's
-// polynomial by FLINT, then the Chinese remainders over a product tree, symmetric. Long cells
-// need many primes (26 for cells of 77 bits at order 20); where two cores are there half of
-// them go to a second thread. Small cases are FLINT's own.
+// det(yI - a) for the leading n x n block of a, multimodularly: modulo primes whose product
+// exceeds twice the coefficient bound of Dumas, Pernet and Wan (for n >= 4 and entries at most
+// B in modulus, fewer than n/2 (log2 n + 2 log2 B + 1.6669) bits), all primes at once by
+// charpolyResidues, then the Chinese remainders over a product tree, symmetric. Orders below 4
+// are FLINT's own formulas.
 void characteristicPolynomial(fmpz_poly_t c, const fmpz_mat_t a, long n) {
   fmpz_mat_t window;
   fmpz_mat_window_init(window, a, 0, 0, n, n);
   const slong bits = FLINT_ABS(fmpz_mat_max_bits(window));
-  constexpr int kPrimeBits = 63;
-  const double bound =
-      n / 2.0 * (std::log2(static_cast<double>(n)) + 2.0 * static_cast<double>(bits) + 1.6669);
-  const long count = static_cast<long>(std::ceil((bound + 2) / kPrimeBits));
-  // From here on the product tree's remainders beat FLINT's one prime at a time, and half the
-  // primes outweigh a thread's start (about 70 us on this machine).
-  constexpr long kManyPrimes = 12;
-  if (n < 4 || bits == 0 || count < kManyPrimes) {
+  if (n < 4 || bits == 0) {
     fmpz_mat_charpoly(c, window);
     fmpz_mat_window_clear(window);
     return;
   }
-  std::vector<mp_limb_t> primes(static_cast<std::size_t>(count));
-  mp_limb_t p = UWORD(1) << kPrimeBits;
-  for (mp_limb_t& q : primes) q = p = n_nextprime(p, 0);
+  const double bound =
+      n / 2.0 * (std::log2(static_cast<double>(n)) + 2.0 * static_cast<double>(bits) + 1.6669);
+  const std::vector<mp_limb_t> primes = internal::charpolyPrimes(bound + 1);
+  const long count = static_cast<long>(primes.size());
   // residues[k * count + i]: coefficient k modulo prime i.
   std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
-  const auto modular = [&](long from, long to) {
-    for (long i = from; i < to; ++i) {
-      nmod_mat_t reduced;
-      nmod_poly_t poly;
-      nmod_mat_init(reduced, n, n, primes[static_cast<std::size_t>(i)]);
-      nmod_poly_init(poly, primes[static_cast<std::size_t>(i)]);
-      fmpz_mat_get_nmod_mat(reduced, window);
-      nmod_mat_charpoly(poly, reduced);
-      for (long k = 0; k <= n; ++k)
-        residues[static_cast<std::size_t>(k * count + i)] = nmod_poly_get_coeff_ui(poly, k);
-      nmod_poly_clear(poly);
-      nmod_mat_clear(reduced);
-    }
-  };
-  {
-    SecondThread half;
-    half.run([&] { modular(count / 2, count); });
-    modular(0, count / 2);
-  }
+  internal::charpolyResidues(window, n, primes.data(), count, residues.data(), count);
   fmpz_comb_t comb;
   fmpz_comb_temp_t temp;
   fmpz_comb_init(comb, primes.data(), count);
