@@ -2,6 +2,8 @@
 // by row), the identity, and the check that every cell is a finite number.
 #include "base/matrix.h"
 
+#include <cstring>
+
 namespace base {
 namespace {
 
@@ -9,8 +11,10 @@ namespace {
 // and, when the exponent is not zero, the explicit integer bit set (else an "unnormal", which
 // the FPU rejects as an invalid operand).
 bool isFiniteNumber(Real x) {
+  // The bytes copied here rather than by realToBytes, a call into another unit for each of the
+  // 420 cells of every check.
   std::array<std::uint8_t, kRealBytes> b{};
-  realToBytes(x, b);
+  std::memcpy(b.data(), &x, kRealBytes);
   const int exponent = (b[9] & 0x7f) << 8 | b[8];
   const bool integerBit = (b[7] & 0x80) != 0;
   if (exponent == 0x7fff) return false;

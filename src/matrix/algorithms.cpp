@@ -312,9 +312,13 @@ void echelonForm(Matrix& m, PivotRule rule) {
 
 void triangularForm(Matrix& m, PivotRule rule) {
   const int rows = m.rowCount(), cols = m.colCount();
+  // The largest |cell| (NaN cells left out), compared inline: fmax is a call per cell.
   Real largest = 0;
   for (int i = 1; i <= rows; ++i)
-    for (int j = 1; j <= cols; ++j) largest = std::fmax(largest, std::fabs(m.cell(i, j)));
+    for (int j = 1; j <= cols; ++j) {
+      const Real x = std::fabs(m.cell(i, j));
+      if (x > largest) largest = x;
+    }
   if (!(largest > 0 && largest < std::ldexp(1.0L, -16))) {
     echelonForm(m, rule);
     return;
