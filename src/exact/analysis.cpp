@@ -5,7 +5,6 @@
 // list, and its approximations are where the certified refinement starts.
 #include <acb.h>
 #include <flint/fmpz_poly_factor.h>
-#include <flint/nmod_mat.h>
 #include <flint/nmod_poly.h>
 #include <flint/nmod_poly_factor.h>
 #include <pthread.h>
@@ -276,11 +275,11 @@ void rowSumBound(const fmpz_mat_t a, long n, fmpz_t bound) {
 // c square-free, its integer roots (its only rational ones, c being monic) found modulo a prime
 // that keeps c square-free, lifted p-adically beyond the row-sum bound and checked exactly, and
 // the cofactor of degree 0 or proved irreducible, for coefficients longer than 256 bits. The
-// linear factors come first, by ascending root. False where this does not settle the factorisation (repeated factors, a cofactor not
-// proved irreducible): the full factorisation then decides. A matrix with rational eigenvalues
-// besides an irreducible rest (a rounded similarity with some exact eigenvalues) is settled
-// here in tens of microseconds instead of a Hensel lift of every factor to the coefficients'
-// size (0.6..1 ms at order 20 with cells of 77 bits).
+// linear factors come first, by ascending root. False where this does not settle the
+// factorisation (repeated factors, a cofactor not proved irreducible): the full factorisation
+// then decides. A matrix with rational eigenvalues besides an irreducible rest (a rounded
+// similarity with some exact eigenvalues) is settled here in tens of microseconds instead of a
+// Hensel lift of every factor to the coefficients' size (0.6..1 ms at order 20, 77-bit cells).
 bool splitIntegerRoots(const fmpz_poly_t c, const fmpz_mat_t a, Spectrum::Impl& s) {
   const long n = fmpz_poly_degree(c);
   if (n < 2 || n > kMaxOrder || !fmpz_is_one(fmpz_poly_lead(c))) return false;
