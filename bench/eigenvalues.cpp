@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/matrix.h"
@@ -349,9 +350,18 @@ void flintCharpolyResidues(benchmark::State& state) {
   state.counters["primes"] = static_cast<double>(count);
 }
 
+// The orders and coefficient bounds of the residue benchmarks: 1600 bits, 77-bit cells at order
+// 20; 126 to 250 bits, two to four 63-bit primes.
+void charpolyCases(benchmark::internal::Benchmark* b) {
+  for (const auto& [n, bits] : {std::pair{20, 1600}, {20, 250}, {20, 126}, {10, 250}, {10, 126}})
+    b->Args({n, bits});
+  b->Unit(benchmark::kMicrosecond);
+}
+
 // The product tree's remainders that assemble the 21 coefficients at order 20 for 1600 bits:
 // from 65 primes below 2^25 (range(0) = 25) or 26 primes of 63 bits (63), the share of the
-// polynomial that grows with the number of primes.
+// polynomial that grows with the number of primes (the product tree built each time, as the
+// analysis builds it).
 void charpolyRemainders(benchmark::State& state) {
   const long n = 20;
   std::vector<mp_limb_t> primes;
@@ -367,20 +377,11 @@ void charpolyRemainders(benchmark::State& state) {
   for (long k = 0; k <= n; ++k)
     for (long i = 0; i < count; ++i)
       residues[static_cast<std::size_t>(k * count + i)] = g() % primes[static_cast<std::size_t>(i)];
-  fmpz_comb_t comb;
-  fmpz_comb_temp_t temp;
-  fmpz_comb_init(comb, primes.data(), count);
-  fmpz_comb_temp_init(temp, comb);
   exact::internal::FmpzPoly c;
   for (auto _ : state) {
-    fmpz_poly_fit_length(c.v, n + 1);
-    _fmpz_poly_set_length(c.v, n + 1);
-    for (long k = 0; k <= n; ++k)
-      fmpz_multi_CRT_ui(c.v->coeffs + k, residues.data() + k * count, comb, temp, 1);
+    exact::internal::charpolyFromResidues(c.v, n, primes.data(), count, residues.data());
     benchmark::DoNotOptimize(c.v->coeffs);
   }
-  fmpz_comb_temp_clear(temp);
-  fmpz_comb_clear(comb);
 }
 
 }  // namespace
@@ -402,26 +403,7 @@ BENCHMARK(jordanBasis<Cells::binary>)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(irrationalChains)->Arg(1)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(randomStructures)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(complexChains)->Arg(1)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
-// 1600 bits: 77-bit cells at order 20; 126 to 250 bits: two to four 63-bit primes.
-BENCHMARK(charpolyResidues<exact::internal::charpolyResidues>)
-    ->Args({20, 1600})
-    ->Args({20, 250})
-    ->Args({20, 126})
-    ->Args({10, 250})
-    ->Args({10, 126})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(charpolyResidues<exact::internal::charpolyResiduesBaseline>)
-    ->Args({20, 1600})
-    ->Args({20, 250})
-    ->Args({20, 126})
-    ->Args({10, 250})
-    ->Args({10, 126})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(flintCharpolyResidues)
-    ->Args({20, 1600})
-    ->Args({20, 250})
-    ->Args({20, 126})
-    ->Args({10, 250})
-    ->Args({10, 126})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(charpolyResidues<exact::internal::charpolyResidues>)->Apply(charpolyCases);
+BENCHMARK(charpolyResidues<exact::internal::charpolyResiduesBaseline>)->Apply(charpolyCases);
+BENCHMARK(flintCharpolyResidues)->Apply(charpolyCases);
 BENCHMARK(charpolyRemainders)->Arg(25)->Arg(63)->Unit(benchmark::kMicrosecond);

@@ -23,7 +23,6 @@
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "exact/internal.h"
 
@@ -353,7 +352,7 @@ bool splitIntegerRoots(const fmpz_poly_t c, const fmpz_mat_t a, Spectrum::Impl& 
 
   for (int k = 1; k < count; ++k)  // ascending
     for (int j = k; j > 0 && fmpz_cmp(roots[static_cast<std::size_t>(j - 1)].v,
-                                       roots[static_cast<std::size_t>(j)].v) > 0;
+                                      roots[static_cast<std::size_t>(j)].v) > 0;
          --j)
       fmpz_swap(roots[static_cast<std::size_t>(j - 1)].v, roots[static_cast<std::size_t>(j)].v);
   s.factorCount = 0;
@@ -424,41 +423,6 @@ class SecondThread {
   std::thread thread_;
 };
 
-// det(yI - a) for the leading n x n block of a, multimodularly: modulo primes whose product
-// exceeds twice the coefficient bound of Dumas, Pernet and Wan (for n >= 4 and entries at most
-// B in modulus, fewer than n/2 (log2 n + 2 log2 B + 1.6669) bits), all primes at once by
-// charpolyResidues, then the Chinese remainders over a product tree, symmetric. Orders below 4
-// are FLINT's own formulas.
-void characteristicPolynomial(fmpz_poly_t c, const fmpz_mat_t a, long n) {
-  fmpz_mat_t window;
-  fmpz_mat_window_init(window, a, 0, 0, n, n);
-  const slong bits = FLINT_ABS(fmpz_mat_max_bits(window));
-  if (n < 4 || bits == 0) {
-    fmpz_mat_charpoly(c, window);
-    fmpz_mat_window_clear(window);
-    return;
-  }
-  const double bound =
-      n / 2.0 * (std::log2(static_cast<double>(n)) + 2.0 * static_cast<double>(bits) + 1.6669);
-  const std::vector<mp_limb_t> primes = internal::charpolyPrimes(bound + 1);
-  const long count = static_cast<long>(primes.size());
-  // residues[k * count + i]: coefficient k modulo prime i.
-  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
-  internal::charpolyResidues(window, n, primes.data(), count, residues.data(), count);
-  fmpz_comb_t comb;
-  fmpz_comb_temp_t temp;
-  fmpz_comb_init(comb, primes.data(), count);
-  fmpz_comb_temp_init(temp, comb);
-  fmpz_poly_fit_length(c, n + 1);
-  _fmpz_poly_set_length(c, n + 1);
-  for (long k = 0; k <= n; ++k)
-    fmpz_multi_CRT_ui(c->coeffs + k, residues.data() + k * count, comb, temp, 1);
-  _fmpz_poly_normalise(c);
-  fmpz_comb_temp_clear(temp);
-  fmpz_comb_clear(comb);
-  fmpz_mat_window_clear(window);
-}
-
 std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   auto s = std::make_unique<Spectrum::Impl>();
   s->key = m;
@@ -471,7 +435,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
   // det(yI - a); the characteristic polynomial of M has the coefficients c_k 2^(shift (n-k)) /
   // den^(n-k).
   FmpzPoly& c = s->c;
-  characteristicPolynomial(c.v, s->e.a.v, n);
+  internal::characteristicPolynomial(c.v, s->e.a.v, n);
   {
     Fmpq q;
     Fmpz denPower;

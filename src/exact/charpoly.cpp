@@ -9,6 +9,8 @@
 // prime, nearly all of them in sums that are reduced once. Entries are reduced from their
 // 24-bit pieces and the powers 2^(24 t) modulo each prime, with no division.
 #include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+#include <flint/fmpz_poly.h>
 #include <flint/ulong_extras.h>
 #include <gmp.h>
 
@@ -406,6 +408,43 @@ void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* prime
   Chunks chunks;
   const Chunks* byChunks = chunksOf(a, n, chunks) ? &chunks : nullptr;
   residuesBaseline(a, n, byChunks, primes, count, residues, stride);
+}
+
+void charpolyFromResidues(fmpz_poly_t c, long n, const mp_limb_t* primes, long count,
+                          const mp_limb_t* residues) {
+  fmpz_comb_t comb;
+  fmpz_comb_temp_t temp;
+  fmpz_comb_init(comb, primes, count);
+  fmpz_comb_temp_init(temp, comb);
+  fmpz_poly_fit_length(c, n + 1);
+  _fmpz_poly_set_length(c, n + 1);
+  for (long k = 0; k <= n; ++k)
+    fmpz_multi_CRT_ui(c->coeffs + k, residues + k * count, comb, temp, 1);
+  _fmpz_poly_normalise(c);
+  fmpz_comb_temp_clear(temp);
+  fmpz_comb_clear(comb);
+}
+
+void characteristicPolynomial(fmpz_poly_t c, const fmpz_mat_t a, long n) {
+  fmpz_mat_t window;
+  fmpz_mat_window_init(window, a, 0, 0, n, n);
+  const slong bits = FLINT_ABS(fmpz_mat_max_bits(window));
+  if (n < 4 || bits == 0) {
+    fmpz_mat_charpoly(c, window);
+    fmpz_mat_window_clear(window);
+    return;
+  }
+  // The coefficient bound of Dumas, Pernet and Wan: for n >= 4 and entries at most B in
+  // modulus, fewer than n/2 (log2 n + 2 log2 B + 1.6669) bits; the primes' product exceeds
+  // twice it, for the symmetric remainders.
+  const double bound =
+      n / 2.0 * (std::log2(static_cast<double>(n)) + 2.0 * static_cast<double>(bits) + 1.6669);
+  const std::vector<mp_limb_t> primes = charpolyPrimes(bound + 1);
+  const long count = static_cast<long>(primes.size());
+  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
+  charpolyResidues(window, n, primes.data(), count, residues.data(), count);
+  charpolyFromResidues(c, n, primes.data(), count, residues.data());
+  fmpz_mat_window_clear(window);
 }
 
 }  // namespace exact::internal

@@ -159,6 +159,14 @@ void charpolyResidues(const fmpz_mat_t a, long n, const mp_limb_t* primes, long 
 // (the tests run both).
 void charpolyResiduesBaseline(const fmpz_mat_t a, long n, const mp_limb_t* primes, long count,
                               mp_limb_t* residues, long stride);
+// The integer polynomial of degree n whose coefficient k has the residue
+// residues[k * count + i] modulo primes[i], as symmetric remainders over a product tree.
+void charpolyFromResidues(fmpz_poly_t c, long n, const mp_limb_t* primes, long count,
+                          const mp_limb_t* residues);
+// det(yI - a) for the leading n x n block of a (1 <= n <= 20), multimodularly: the residues
+// modulo primes beyond the coefficient bound, then charpolyFromResidues. Orders below 4 are
+// FLINT's own formulas.
+void characteristicPolynomial(fmpz_poly_t c, const fmpz_mat_t a, long n);
 
 // --- Linear algebra over Q (linear.cpp).
 

@@ -7,7 +7,6 @@
 #include <flint/nmod_poly.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -18,6 +17,7 @@
 
 namespace {
 
+using exact::internal::characteristicPolynomial;
 using exact::internal::charpolyPrimes;
 using exact::internal::charpolyResidues;
 using exact::internal::charpolyResiduesBaseline;
@@ -102,34 +102,6 @@ int compareResidues(const fmpz_mat_t a, long n, const std::vector<mp_limb_t>& pr
         }
   }
   return failures;
-}
-
-// The bits of det(yI - A)'s coefficients, bounded as the analysis bounds them.
-double coefficientBits(const fmpz_mat_t a, long n) {
-  fmpz_mat_t window;
-  fmpz_mat_window_init(window, a, 0, 0, n, n);
-  const double bits = static_cast<double>(FLINT_ABS(fmpz_mat_max_bits(window)));
-  fmpz_mat_window_clear(window);
-  return n / 2.0 * (std::log2(static_cast<double>(n)) + 2.0 * bits + 1.6669);
-}
-
-// The integer polynomial from the residues over primes beyond the bound (symmetric remainders).
-void assembled(fmpz_poly_t c, const fmpz_mat_t a, long n) {
-  const std::vector<mp_limb_t> primes = charpolyPrimes(coefficientBits(a, n));
-  const long count = static_cast<long>(primes.size());
-  std::vector<mp_limb_t> residues(static_cast<std::size_t>((n + 1) * count));
-  charpolyResidues(a, n, primes.data(), count, residues.data(), count);
-  fmpz_comb_t comb;
-  fmpz_comb_temp_t temp;
-  fmpz_comb_init(comb, primes.data(), count);
-  fmpz_comb_temp_init(temp, comb);
-  fmpz_poly_fit_length(c, n + 1);
-  _fmpz_poly_set_length(c, n + 1);
-  for (long k = 0; k <= n; ++k)
-    fmpz_multi_CRT_ui(c->coeffs + k, residues.data() + k * count, comb, temp, 1);
-  _fmpz_poly_normalise(c);
-  fmpz_comb_temp_clear(temp);
-  fmpz_comb_clear(comb);
 }
 
 // The kinds of matrices: each fills the leading n x n block of a (the rest keeps other values,
@@ -309,6 +281,7 @@ TEST(ExactCharpoly, ResiduesAreFlintsForEveryKindAndOrder) {
     }
 }
 
+// The analysis's integer polynomial (the residues assembled) against FLINT's exact one.
 TEST(ExactCharpoly, AssembledPolynomialIsFlints) {
   Rng g(7);
   const std::vector<mp_limb_t> none;
@@ -323,7 +296,7 @@ TEST(ExactCharpoly, AssembledPolynomialIsFlints) {
       {"repeated rows (rank 2)", 20},
       {"identity times 2^200 + 1", 20},
       {"380 to 420 bits (beyond the chunks)", 6},
-      {"small integers", 1},
+      {"small integers", 4},
   };
   for (const auto& c : cases) {
     const Kind* kind = nullptr;
@@ -334,7 +307,7 @@ TEST(ExactCharpoly, AssembledPolynomialIsFlints) {
     fillOutside(a.v, g);
     kind->fill(a.v, c.n, g, firstPrimes);
     FmpzPoly ours, flint;
-    assembled(ours.v, a.v, c.n);
+    characteristicPolynomial(ours.v, a.v, c.n);
     fmpz_mat_t window;
     fmpz_mat_window_init(window, a.v, 0, 0, c.n, c.n);
     fmpz_mat_charpoly(flint.v, window);
