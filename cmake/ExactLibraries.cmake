@@ -18,8 +18,8 @@ set(_flint_sha256 085b9bf0b8299d9725c5844c07b09f5ed7b6dd3ce50562df575864f4f1d06d
 set(_arb_version 2.23.0)
 set(_arb_sha256 977d41bde46f5442511d5165c705cec32c03e852c84d7d1836135d412ce702bb)
 
-# _exact_step(LOG DIR COMMAND...): runs one build step in DIR, its output into LOG; stops the
-# build of the libraries (returns from the caller's caller through the result) on failure.
+# _exact_step(LOG DIR COMMAND...): runs one build step in DIR, its output into LOG and LOG.err;
+# sets _exact_step_ok in the caller.
 function(_exact_step log dir)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${dir}" RESULT_VARIABLE result
                   OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
@@ -62,6 +62,27 @@ function(_exact_fetch name package version sha256 dir_var)
   set(${dir_var} "${top}" PARENT_SCOPE)
 endfunction()
 
+# _exact_library(NAME PACKAGE VERSION SHA256 OK_VAR CONFIGURE_ARGS...): fetches one library's
+# sources, then configure (static, into MCALC_EXACT_PREFIX), make and make install, each step's
+# output in src/NAME.log; OK_VAR tells whether every step succeeded. Uses _exact_make and cores
+# of the caller.
+function(_exact_library name package version sha256 ok_var)
+  set(${ok_var} FALSE PARENT_SCOPE)
+  _exact_fetch(${name} ${package} ${version} ${sha256} dir)
+  if(NOT dir)
+    return()
+  endif()
+  set(log "${MCALC_EXACT_PREFIX}/src/${name}.log")
+  foreach(step "./configure;--disable-shared;--prefix=${MCALC_EXACT_PREFIX};${ARGN}"
+               "${_exact_make};-j${cores}" "${_exact_make};install")
+    _exact_step("${log}" "${dir}" ${step})
+    if(NOT _exact_step_ok)
+      return()
+    endif()
+  endforeach()
+  set(${ok_var} TRUE PARENT_SCOPE)
+endfunction()
+
 # Builds both libraries unless a finished build of these versions is there; sets
 # MCALC_EXACT_READY.
 function(_exact_build)
@@ -88,31 +109,18 @@ function(_exact_build)
                  "${MCALC_EXACT_PREFIX}: a minute or two, once")
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
   set(cflags "-O2 -fPIC -fstack-protector-strong -D_FORTIFY_SOURCE=2")
-  set(logs "${MCALC_EXACT_PREFIX}/src")
 
-  _exact_fetch(flint flint ${_flint_version} ${_flint_sha256} flint_dir)
-  if(NOT flint_dir)
+  _exact_library(flint flint ${_flint_version} ${_flint_sha256} built --with-gmp=/usr
+                 --with-mpfr=/usr "CFLAGS=${cflags}")
+  if(NOT built)
     return()
   endif()
-  foreach(step "./configure;--disable-shared;--prefix=${MCALC_EXACT_PREFIX};--with-gmp=/usr;--with-mpfr=/usr;CFLAGS=${cflags}"
-               "${_exact_make};-j${cores}" "${_exact_make};install")
-    _exact_step("${logs}/flint.log" "${flint_dir}" ${step})
-    if(NOT _exact_step_ok)
-      return()
-    endif()
-  endforeach()
-
-  _exact_fetch(arb flint-arb ${_arb_version} ${_arb_sha256} arb_dir)
-  if(NOT arb_dir)
+  _exact_library(arb flint-arb ${_arb_version} ${_arb_sha256} built
+                 "--with-flint=${MCALC_EXACT_PREFIX}" --with-gmp=/usr --with-mpfr=/usr
+                 "CFLAGS=${cflags}")
+  if(NOT built)
     return()
   endif()
-  foreach(step "./configure;--disable-shared;--prefix=${MCALC_EXACT_PREFIX};--with-flint=${MCALC_EXACT_PREFIX};--with-gmp=/usr;--with-mpfr=/usr;CFLAGS=${cflags}"
-               "${_exact_make};-j${cores}" "${_exact_make};install")
-    _exact_step("${logs}/arb.log" "${arb_dir}" ${step})
-    if(NOT _exact_step_ok)
-      return()
-    endif()
-  endforeach()
 
   if(EXISTS "${MCALC_EXACT_PREFIX}/lib/libflint.a" AND EXISTS "${MCALC_EXACT_PREFIX}/lib/libarb.a")
     file(REMOVE_RECURSE "${MCALC_EXACT_PREFIX}/src/flint" "${MCALC_EXACT_PREFIX}/src/arb")
