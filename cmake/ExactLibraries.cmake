@@ -15,8 +15,10 @@ set(MCALC_DEBIAN_POOL "http://deb.debian.org/debian/pool/main/f" CACHE STRING
 
 set(_flint_version 2.9.0)
 set(_flint_sha256 085b9bf0b8299d9725c5844c07b09f5ed7b6dd3ce50562df575864f4f1d06de7)
+set(_flint_size 5283894)
 set(_arb_version 2.23.0)
 set(_arb_sha256 977d41bde46f5442511d5165c705cec32c03e852c84d7d1836135d412ce702bb)
+set(_arb_size 1989841)
 
 # _exact_step(LOG DIR COMMAND...): runs one build step in DIR, its output into LOG and LOG.err;
 # sets _exact_step_ok in the caller.
@@ -31,10 +33,25 @@ function(_exact_step log dir)
   endif()
 endfunction()
 
-# _exact_fetch(NAME SOURCE_PACKAGE VERSION SHA256 DIR_VAR): downloads and unpacks one tarball.
-function(_exact_fetch name package version sha256 dir_var)
+# _exact_fetch(NAME SOURCE_PACKAGE VERSION SHA256 SIZE DIR_VAR): downloads and unpacks one
+# tarball.
+function(_exact_fetch name package version sha256 size dir_var)
   set(archive "${MCALC_EXACT_PREFIX}/src/${package}_${version}.orig.tar.gz")
+  set(${dir_var} "" PARENT_SCOPE)
+  if(IS_DIRECTORY "${archive}" OR IS_DIRECTORY "${archive}.part")
+    message(WARNING "exact libraries: ${archive} (or .part) is a directory")
+    return()
+  endif()
+  # Anything but a file of the right size (a partial file, a FIFO, which reading would wait on
+  # for ever) goes before it is read.
+  if(EXISTS "${archive}")
+    file(SIZE "${archive}" have)
+    if(NOT have EQUAL size)
+      file(REMOVE "${archive}")
+    endif()
+  endif()
   if(NOT EXISTS "${archive}")
+    file(REMOVE "${archive}.part")
     # Checked below: an EXPECTED_HASH here would make a failed download a configure error.
     file(DOWNLOAD "${MCALC_DEBIAN_POOL}/${package}/${package}_${version}.orig.tar.gz"
          "${archive}.part" STATUS status INACTIVITY_TIMEOUT 60 TIMEOUT 600)
@@ -42,7 +59,6 @@ function(_exact_fetch name package version sha256 dir_var)
     if(NOT code EQUAL 0)
       file(REMOVE "${archive}.part")
       message(WARNING "exact libraries: downloading ${name} failed: ${status}")
-      set(${dir_var} "" PARENT_SCOPE)
       return()
     endif()
     file(RENAME "${archive}.part" "${archive}")
@@ -52,7 +68,6 @@ function(_exact_fetch name package version sha256 dir_var)
     # Damaged or replaced: the next configure fetches it again.
     file(REMOVE "${archive}")
     message(WARNING "exact libraries: ${archive} did not have the expected SHA-256 (removed)")
-    set(${dir_var} "" PARENT_SCOPE)
     return()
   endif()
   set(unpack "${MCALC_EXACT_PREFIX}/src/${name}")
@@ -62,13 +77,13 @@ function(_exact_fetch name package version sha256 dir_var)
   set(${dir_var} "${top}" PARENT_SCOPE)
 endfunction()
 
-# _exact_library(NAME PACKAGE VERSION SHA256 OK_VAR CONFIGURE_ARGS...): fetches one library's
+# _exact_library(NAME PACKAGE VERSION SHA256 SIZE OK_VAR CONFIGURE_ARGS...): fetches one library's
 # sources, then configure (static, into MCALC_EXACT_PREFIX), make and make install, each step's
 # output in src/NAME.log; OK_VAR tells whether every step succeeded. Uses _exact_make and cores
 # of the caller.
-function(_exact_library name package version sha256 ok_var)
+function(_exact_library name package version sha256 size ok_var)
   set(${ok_var} FALSE PARENT_SCOPE)
-  _exact_fetch(${name} ${package} ${version} ${sha256} dir)
+  _exact_fetch(${name} ${package} ${version} ${sha256} ${size} dir)
   if(NOT dir)
     return()
   endif()
@@ -110,12 +125,12 @@ function(_exact_build)
   cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
   set(cflags "-O2 -fPIC -fstack-protector-strong -D_FORTIFY_SOURCE=2")
 
-  _exact_library(flint flint ${_flint_version} ${_flint_sha256} built --with-gmp=/usr
+  _exact_library(flint flint ${_flint_version} ${_flint_sha256} ${_flint_size} built --with-gmp=/usr
                  --with-mpfr=/usr "CFLAGS=${cflags}")
   if(NOT built)
     return()
   endif()
-  _exact_library(arb flint-arb ${_arb_version} ${_arb_sha256} built
+  _exact_library(arb flint-arb ${_arb_version} ${_arb_sha256} ${_arb_size} built
                  "--with-flint=${MCALC_EXACT_PREFIX}" --with-gmp=/usr --with-mpfr=/usr
                  "CFLAGS=${cflags}")
   if(NOT built)
