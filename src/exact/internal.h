@@ -140,6 +140,15 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
                 int factorIndex,
                 const std::function<bool(equation::RootList&)>& closeStarts = nullptr);
 
+// factorRoots' quick path (newton.cpp): the same roots, in the same order, from deg g
+// approximations (real ones, and pairs as both members) by Newton's steps in double-double
+// arithmetic with a priori bounded roundings, certified by pairwise disjoint inclusion discs.
+// Returns the number written, or -1 where it does not certify them all (close or badly
+// conditioned roots, magnitudes near the ends of the range, no FMA on this processor): the
+// ball arithmetic then decides. Each errorBound bounds the same distance as factorRoots' bound.
+int newtonRoots(const fmpz_poly_t g, const equation::RootList& approximations,
+                const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
+                int factorIndex);
 // The eigenvalues of m (square, finite) by Hessenberg reduction and shifted QR in long double;
 // false when the iteration did not settle (starts.cpp).
 bool matrixEigenvalues(const Matrix& m, equation::RootList& out);

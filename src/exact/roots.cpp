@@ -606,6 +606,12 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
       for (long j = 0; j < k && !finderClashes; ++j)
         finderClashes = approximations->roots[j].re == approximations->roots[k].re &&
                         approximations->roots[j].im == approximations->roots[k].im;
+  // Well separated roots from the finder's values: double-double steps certify them at a
+  // fraction of the ball arithmetic's cost (a pair whose real part is known exactly keeps it).
+  if (approximations && approximations->count >= d && !finderClashes && axisPairs <= 0) {
+    const int written = newtonRoots(g, *approximations, scale, roots, first, factorIndex);
+    if (written >= 0) return written;
+  }
   long prec = kFirstPrecision;
   bool searchFirst = false;
   if (approximations && approximations->count >= d && !(finderClashes && loadMatrixStarts(prec)))
