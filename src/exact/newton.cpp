@@ -193,9 +193,10 @@ struct Disc {
 
 // Newton's steps from the start until a step is below 2^-62 of the root, so that the point it
 // leads to is as close as the evaluation can tell; then the disc about that point, of radius
-// d |g| / |g'| rounded up. False when the steps do not settle.
+// d |g| / |g'| rounded up. False when the steps do not settle quadratically.
 bool certify(const Poly& p, Complex z, bool real, Disc& out) {
   bool last = false;
+  double previous = HUGE_VAL;
   for (int step = 0; step < 6; ++step) {
     if (!inRange(z.re.hi) || !inRange(z.im.hi)) return false;
     const Evaluation e = evaluate(p, z, real);
@@ -215,7 +216,11 @@ bool certify(const Poly& p, Complex z, bool real, Disc& out) {
     const double den = e.slopeRe * e.slopeRe + e.slopeIm * e.slopeIm;
     const double dr = (vr * e.slopeRe + vi * e.slopeIm) / den;
     const double di = real ? 0 : (vi * e.slopeRe - vr * e.slopeIm) / den;
-    last = std::hypot(dr, di) <= 0x1p-62 * std::hypot(z.re.hi, z.im.hi);
+    // Steps that do not shrink fast (a cluster, a start far off) are left to the balls.
+    const double length = std::hypot(dr, di);
+    if (!(length <= 0x1p-8 * previous)) return false;
+    previous = length;
+    last = length <= 0x1p-62 * std::hypot(z.re.hi, z.im.hi);
     z.re = add(z.re, Dd{-dr, 0});
     if (!real) z.im = add(z.im, Dd{-di, 0});
   }
