@@ -65,10 +65,10 @@ void reduceInto(const Wide& w, int count, const Modulus& mod, Poly& out) {
   out.deg = trimmed(out.c.data(), count);
 }
 
-// w (degree <= da, unreduced) becomes its remainder modulo b (degree db >= 0, leadInverse =
+// w (degree da <= n, reduced) becomes its remainder modulo b (degree db >= 0, leadInverse =
 // 1 / its leading coefficient), left unreduced in w[0..db-1]; the quotient's coefficients go to
-// quotient[0..da-db] when asked for. Each entry of w gains at most da - db + 1 products below
-// 2^32, so it stays far below 2^64.
+// quotient[0..da-db] when asked for. Each entry of w gains at most da - db + 1 <= 21 products
+// below 2^32, so it stays below 2^37, and times leadInverse below 2^53.
 void divide(Wide& w, int da, const Poly& b, std::uint32_t leadInverse, const Modulus& mod,
             std::uint32_t* quotient = nullptr) {
   const int db = b.deg;
@@ -79,8 +79,7 @@ void divide(Wide& w, int da, const Poly& b, std::uint32_t leadInverse, const Mod
     negated[i] = bi == 0 ? 0 : static_cast<std::uint32_t>(mod.p) - bi;
   }
   for (int k = da; k >= db; --k) {
-    std::uint32_t t = mod.reduce(w[k]);
-    if (leadInverse != 1) t = mod.reduce(std::uint64_t{t} * leadInverse);
+    const std::uint32_t t = mod.reduce(leadInverse == 1 ? w[k] : w[k] * leadInverse);
     if (quotient != nullptr) quotient[k - db] = t;
     if (t == 0) continue;
     std::uint64_t* low = w.data() + (k - db);

@@ -140,10 +140,17 @@ TEST(FactorDegreeSums, KnownFactorisations) {
   ASSERT_TRUE(factorDegreeSums(c.v, 13, sums));
   EXPECT_EQ(sums, 0b111u);
 
-  // x^5 + 13 x^2 + x is x (x^4 + 1) modulo 13 = 1 mod 4 (four linear factors in all) and
-  // x^11 + 11 x^6 - 11 is x^11 modulo 11; x^11 + 1 is (x + 1)^11 there.
+  // x^5 + 13 x^2 + x is x (x^4 + 1) modulo 13 and 17: x^4 + 1 is two quadratics modulo
+  // 13 = 5 mod 8 and four linear factors modulo 17 = 1 mod 8. x^11 + 11 x^6 - 11 is x^11
+  // modulo 11; x^11 + 1 is (x + 1)^11 there.
   productOf(c.v, {{0, 1, 13, 0, 0, 1}});
   ASSERT_TRUE(factorDegreeSums(c.v, 13, sums));
+  EXPECT_EQ(sums, 0b111111u);
+  productOf(c.v, {{0, 1, 17, 0, 0, 1}});
+  ASSERT_TRUE(factorDegreeSums(c.v, 17, sums));
+  EXPECT_EQ(sums, 0b111111u);
+  compareAtAllPrimes(c.v, "x^5 + 17 x^2 + x");
+  productOf(c.v, {{0, 1, 13, 0, 0, 1}});
   compareAtAllPrimes(c.v, "x^5 + 13 x^2 + x");
   productOf(c.v, {{-11, 0, 0, 0, 0, 0, 11, 0, 0, 0, 0, 1}});
   EXPECT_FALSE(factorDegreeSums(c.v, 11, sums));
