@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/matrix.h"
+#include "exact/degrees_support.h"
 #include "exact/internal.h"
 #include "jordan/jordan.h"
 #include "jordan/structures.h"
@@ -384,6 +385,33 @@ void charpolyRemainders(benchmark::State& state) {
   }
 }
 
+// The factor-degree sums of the irreducibility proof at its first five primes (11..23), for
+// 16 random monic polynomials of degree 20 with 64-bit coefficients in turn: by the exact
+// module's own routine (range(0) = 0) or FLINT's distinct-degree factorisation (1).
+void factorDegreeSums(benchmark::State& state) {
+  std::mt19937_64 g(11);
+  std::vector<std::unique_ptr<exact::internal::FmpzPoly>> polys;
+  for (int k = 0; k < 16; ++k) {
+    polys.push_back(std::make_unique<exact::internal::FmpzPoly>());
+    fmpz_poly_set_coeff_ui(polys.back()->v, 20, 1);
+    for (long i = 0; i < 20; ++i)
+      fmpz_poly_set_coeff_si(polys.back()->v, i, static_cast<slong>(g()));
+  }
+  const bool flint = state.range(0) == 1;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const fmpz_poly_struct* c = polys[next++ % polys.size()]->v;
+    std::uint32_t all = 0;
+    for (unsigned p : {11u, 13u, 17u, 19u, 23u}) {
+      std::uint32_t sums = 0;
+      const bool ok = flint ? exact_test::flintDegreeSums(c, p, sums)
+                            : exact::internal::factorDegreeSums(c, p, sums);
+      all ^= ok ? sums : 0;
+    }
+    benchmark::DoNotOptimize(all);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(exactPolynomial)->Arg(20)->Unit(benchmark::kMicrosecond);
@@ -407,3 +435,4 @@ BENCHMARK(charpolyResidues<exact::internal::charpolyResidues>)->Apply(charpolyCa
 BENCHMARK(charpolyResidues<exact::internal::charpolyResiduesBaseline>)->Apply(charpolyCases);
 BENCHMARK(flintCharpolyResidues)->Apply(charpolyCases);
 BENCHMARK(charpolyRemainders)->Arg(25)->Arg(63)->Unit(benchmark::kMicrosecond);
+BENCHMARK(factorDegreeSums)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

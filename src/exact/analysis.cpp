@@ -232,25 +232,8 @@ bool provedIrreducible(const fmpz_poly_t c, bool noRationalRoot = false) {
   const int primes = noRationalRoot ? 24 : 8;
   for (int tried = 0; tried < primes && (allowed & proper) != 0; ++tried) {
     prime = n_nextprime(prime, 1);
-    nmod_poly_t f;
-    nmod_poly_init(f, prime);
-    fmpz_poly_get_nmod_poly(f, c);
-    if (nmod_poly_degree(f) == n && nmod_poly_is_squarefree(f)) {
-      nmod_poly_factor_t parts;
-      nmod_poly_factor_init(parts);
-      std::array<slong, kMaxOrder + 1> degrees{};
-      slong* degreesAt = degrees.data();
-      nmod_poly_factor_distinct_deg(parts, f, &degreesAt);
-      std::uint32_t sums = 1;  // the degree sums of subsets of the factors
-      for (slong i = 0; i < parts->num; ++i) {
-        const slong each = degrees[static_cast<std::size_t>(i)];
-        if (each < 1) continue;
-        for (slong t = nmod_poly_degree(parts->p + i) / each; t > 0; --t) sums |= sums << each;
-      }
-      allowed &= sums;
-      nmod_poly_factor_clear(parts);
-    }
-    nmod_poly_clear(f);
+    std::uint32_t sums = 0;  // the degree sums of subsets of the factors
+    if (internal::factorDegreeSums(c, static_cast<unsigned>(prime), sums)) allowed &= sums;
   }
   return (allowed & proper) == 0;
 }

@@ -177,6 +177,13 @@ void charpolyFromResidues(fmpz_poly_t c, long n, const mp_limb_t* primes, long c
 // FLINT's own formulas.
 void characteristicPolynomial(fmpz_poly_t c, const fmpz_mat_t a, long n);
 
+// --- Factor degrees modulo a prime (degrees.cpp).
+
+// For the monic c of degree 1..20 and a prime p < 2^16: false when c mod p is not square-free
+// (or c, p are outside those ranges); else true with bit k of `sums` set exactly when k is the
+// sum of the degrees of some subset of the irreducible factors of c mod p (bit 0 always).
+bool factorDegreeSums(const fmpz_poly_t c, unsigned p, std::uint32_t& sums);
+
 // --- Linear algebra over Q (linear.cpp).
 
 // den^d f(M) as an integer matrix (d = deg f): the same rank as f(M) and its powers.
