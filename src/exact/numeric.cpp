@@ -72,9 +72,16 @@ Real residual(const Matrix& m, Real lambda, const Row& x, int i, int n) {
   return s + err;
 }
 
+// The larger of a (not a number) and |x|, as std::fmax gives it, without its library call (a
+// number never compares above a NaN x, so a NaN cell leaves a as fmax does).
+inline Real largerOf(Real a, Real x) {
+  const Real v = std::fabs(x);
+  return v > a ? v : a;
+}
+
 Real maxNorm(const Row& x, int len) {
   Real r = 0;
-  for (int j = 0; j < len; ++j) r = std::fmax(r, std::fabs(x[j]));
+  for (int j = 0; j < len; ++j) r = largerOf(r, x[j]);
   return r;
 }
 
@@ -288,7 +295,7 @@ bool solveFreeColumns(const Matrix& m, Real lambda, int n, int dim,
       Real v = m.cells[i][j];
       if (i == j) v -= lambda;
       lu[i][k] = v;
-      scale = std::fmax(scale, std::fabs(v));
+      scale = largerOf(scale, v);
     }
   std::array<int, kMaxOrder> rowOrder{};
   for (int i = 0; i < n; ++i) rowOrder[i] = i;
