@@ -1,6 +1,8 @@
 // The matrix as exact rationals. A typed 0.1 is stored as the Real nearest to 1/10, so the cell
 // is taken as the simplest fraction that rounds to it (when one of modest size exists); other
 // cells, results of earlier computations above all, are taken as their exact binary value.
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -261,9 +263,35 @@ void exactCell(Real x, fmpq_t out) {
   fmpq_set_si(out, x < 0 ? -p : p, static_cast<ulong>(q));
 }
 
+// The common case of integer cells below 2^62: the same form as the general path gives (den 1,
+// the power of two common to the cells as shift) without rational arithmetic per cell.
+bool integerMatrix(const Matrix& m, ExactMatrix& out) {
+  const int n = m.rows;
+  std::array<std::array<std::int64_t, kMaxOrder>, kMaxOrder> v{};
+  int shift = 64;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const Real x = m.cells[i][j];
+      if (!(std::fabs(x) < 0x1p62L) || x != std::trunc(x)) return false;
+      const std::int64_t c = static_cast<std::int64_t>(x);
+      v[i][j] = c;
+      if (c != 0) shift = std::min(shift, __builtin_ctzll(static_cast<unsigned long long>(c)));
+    }
+  if (shift == 64) shift = 0;  // the zero matrix
+  fmpz_one(out.den.v);
+  fmpz_mat_zero(out.a.v);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j)
+      fmpz_set_si(fmpz_mat_entry(out.a.v, i, j), v[i][j] / (std::int64_t{1} << shift));
+  out.n = n;
+  out.shift = shift;
+  return true;
+}
+
 bool exactMatrix(const Matrix& m, ExactMatrix& out) {
   const int n = m.rows;
   if (n < 1 || n > kMaxOrder || m.cols != m.rows) return false;
+  if (integerMatrix(m, out)) return true;
   std::array<std::array<Fmpq, kMaxOrder>, kMaxOrder> q;
   bool any = false;
   long shift = 0;
