@@ -240,20 +240,27 @@ Complex conj(const Complex& z) {
 }
 
 // The disc's value as an eigenvalue part: 2^shift y / den, rounded once to the nearest Real,
-// and a bound of its distance to every point of the disc. False outside the normal range.
+// and a bound of its distance to every point of the disc. False outside the normal range and
+// where the disc reaches across the midpoint between two Reals.
 bool eigenvaluePart(Dd y, double radius, const Dd& den, double denSize, long shift, Real& value,
                     Real& bound) {
   const Dd q = div(y, den);
   // The quotient's error (2^-98) and the denominator's rounding (2^-104) beside the radius.
   const double spread = radius / denSize * kMargin + 0x1p-97 * std::fabs(q.hi);
   const Real nearest = static_cast<Real>(q.hi) + static_cast<Real>(q.lo);
-  // |q - nearest| exactly in its first term (q.hi and nearest are within a factor 2).
-  const Real off =
-      (std::fabs(static_cast<Real>(q.hi) - nearest + static_cast<Real>(q.lo)) + spread) *
-      (1 + 0x1p-62L);
+  // q - nearest, exact in its first term (q.hi and nearest are within a factor 2).
+  const Real off = static_cast<Real>(q.hi) - nearest + static_cast<Real>(q.lo);
+  // Every value within the spread rounds to the same Real, so it is the nearest to the exact
+  // one; a value that close to the midpoint between two Reals is left to the balls.
+  const Real reach = (std::fabs(off) + spread) * (1 + 0x1p-60L);
+  const Real halfGap = std::min(std::nextafter(nearest, HUGE_VALL) - nearest,
+                                nearest - std::nextafter(nearest, -HUGE_VALL)) /
+                       2;
+  if (!(reach < halfGap)) return false;
   if (shift < -16000 || shift > 16000) return false;
   value = std::ldexp(nearest, static_cast<int>(shift));
-  bound = std::ldexp(off, static_cast<int>(shift));
+  // |exact - nearest| within |q - nearest| and the spread, rounded up.
+  bound = std::ldexp((std::fabs(off) + spread) * (1 + 0x1p-62L), static_cast<int>(shift));
   if (!std::isnormal(value) || !std::isfinite(bound)) return false;
   if (bound < LDBL_MIN) bound = LDBL_MIN;
   return true;

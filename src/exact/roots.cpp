@@ -580,10 +580,17 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
   // The matrix's eigenvalues: close even for clustered roots, where the finder's are not; the
   // refinement then starts at the precision their conditioning asks for.
   equation::RootList fromMatrix;
-  bool matrixTried = false, matrixLoaded = false;
+  bool matrixTried = false, matrixLoaded = false, matrixFound = false, matrixUsable = false;
+  const auto matrixValues = [&] {  // computed once
+    if (!matrixFound) {
+      matrixFound = true;
+      matrixUsable = closeStarts && closeStarts(fromMatrix) && fromMatrix.count >= d;
+    }
+    return matrixUsable;
+  };
   const auto loadMatrixStarts = [&](long& prec) {
     matrixTried = true;
-    if (!closeStarts || !closeStarts(fromMatrix) || fromMatrix.count < d) return false;
+    if (!matrixValues()) return false;
     load(fromMatrix);
     matrixLoaded = true;
     prec = startPrecision(g, initial.v);
@@ -606,11 +613,18 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
       for (long j = 0; j < k && !finderClashes; ++j)
         finderClashes = approximations->roots[j].re == approximations->roots[k].re &&
                         approximations->roots[j].im == approximations->roots[k].im;
-  // Well separated roots from the finder's values: double-double steps certify them at a
-  // fraction of the ball arithmetic's cost (a pair whose real part is known exactly keeps it).
-  if (approximations && approximations->count >= d && !finderClashes && axisPairs <= 0) {
-    const int written = newtonRoots(g, *approximations, scale, roots, first, factorIndex);
-    if (written >= 0) return written;
+  // Well separated roots from the finder's values, or from the matrix's where the finder gave
+  // none or clashing ones: double-double steps certify them at a fraction of the ball arithmetic's cost (a pair
+  // whose real part is known exactly keeps it).
+  if (axisPairs <= 0) {
+    const bool finderStarts = approximations && approximations->count >= d && !finderClashes;
+    const equation::RootList* quick = finderStarts     ? approximations
+                                      : matrixValues() ? &fromMatrix
+                                                       : nullptr;
+    if (quick) {
+      const int written = newtonRoots(g, *quick, scale, roots, first, factorIndex);
+      if (written >= 0) return written;
+    }
   }
   long prec = kFirstPrecision;
   bool searchFirst = false;

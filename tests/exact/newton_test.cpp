@@ -262,4 +262,17 @@ TEST(NewtonRoots, StartsThatDoNotPinTheRootsDownWriteNothing) {
   EXPECT_EQ(exact::internal::newtonRoots(close.v, near, scale, roots, 0, 0), -1);
 }
 
+// A root 8e-20 of an ulp below the midpoint between two Reals (found at a scale of 1e-300):
+// double-double cannot tell which way it rounds, so it writes nothing (it once rounded up).
+TEST(NewtonRoots, ARootAtTheMidpointBetweenTwoRealsIsLeftToTheBalls) {
+  FmpzPoly g;
+  setCoefficients(g.v, {"114459559723390449242323410111012877552", "-24707306311927565715", "1"});
+  Fmpz one;
+  fmpz_one(one.v);
+  const RootScale scale{one.v, -1059};
+  const equation::RootList starts = startsNear(g.v, scale);
+  std::array<Root, exact::kMaxRoots> roots{};
+  EXPECT_EQ(exact::internal::newtonRoots(g.v, starts, scale, roots, 0, 0), -1);
+}
+
 }  // namespace
