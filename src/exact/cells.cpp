@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 
 #include "exact/internal.h"
 
@@ -233,65 +234,120 @@ void exactCellBySearch(Real x, fmpq_t out) {
   fmpq_set(out, mid.v);
 }
 
-void exactCell(Real x, fmpq_t out) {
+namespace {
+
+// exactCell's value where it is an integer below 2^62 or a small fraction: p/q in lowest terms
+// (q > 0); false where the other rules give it (a binary value, the general search).
+bool smallCell(Real x, std::int64_t& p, std::int64_t& q) {
   const Real size = std::fabs(x);
   if (x == std::trunc(x)) {  // integers stay themselves
-    if (size < 0x1p62L)
-      fmpq_set_si(out, static_cast<slong>(x), 1);
-    else
-      binaryExact(x, out);
-    return;
+    if (!(size < 0x1p62L)) return false;
+    p = static_cast<std::int64_t>(x);
+    q = 1;
+    return true;
   }
-  if (size < 0x1p-21L || size >= 0x1p42L) {  // as exactCellBySearch
-    binaryExact(x, out);
-    return;
-  }
+  if (size < 0x1p-21L || size >= 0x1p42L) return false;  // as exactCellBySearch
   int e = 0;
   const Real f = std::frexp(size, &e);
-  if (f == 0.5L) {  // a power of two: its rounding interval is not symmetric
-    exactCellBySearch(x, out);
-    return;
+  if (f == 0.5L) {
+    // A power of two 2^(e - 1) below 1 (from 2^-21): no fraction of a denominator below its
+    // own lies in its rounding interval, so the general search gives it exactly.
+    p = x < 0 ? -1 : 1;
+    q = std::int64_t{1} << (1 - e);
+    return true;
   }
-  std::int64_t p = 0, q = 0;
+  std::int64_t a = 0, b = 0;
   // The chance rule: q^2 times the interval's width 2^(e - 64) at most 2^-kChanceBits.
   const long room = 64 - e - static_cast<long>(kChanceBits);
-  if (!smallFraction(x, p, q) ||
-      (room < 62 && static_cast<U128>(q) * static_cast<U128>(q) > (static_cast<U128>(1) << room))) {
-    binaryExact(x, out);
-    return;
-  }
-  fmpq_set_si(out, x < 0 ? -p : p, static_cast<ulong>(q));
+  if (!smallFraction(x, a, b) ||
+      (room < 62 && static_cast<U128>(b) * static_cast<U128>(b) > (static_cast<U128>(1) << room)))
+    return false;
+  const std::int64_t g = std::gcd(a, b);
+  p = (x < 0 ? -a : a) / g;
+  q = b / g;
+  return true;
 }
 
-// The common case of integer cells below 2^62: the same form as the general path gives (den 1,
-// the power of two common to the cells as shift) without rational arithmetic per cell.
-bool integerMatrix(const Matrix& m, ExactMatrix& out) {
+// The common case of integer or small fractional cells: the same form as the general path
+// gives (the power of two common to the cells as shift, den the least common multiple of the
+// odd denominators left) in 64-bit arithmetic, without rational arithmetic per cell. False
+// where a cell takes the other rules or a number would pass 2^62.
+bool smallMatrix(const Matrix& m, ExactMatrix& out) {
   const int n = m.rows;
-  std::array<std::array<std::int64_t, kMaxOrder>, kMaxOrder> v{};
-  int shift = 64;
+  std::array<std::array<std::int64_t, kMaxOrder>, kMaxOrder> num{}, den{};
+  long shift = 0;
+  bool any = false, integers = true;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      const Real x = m.cells[i][j];
-      if (!(std::fabs(x) < 0x1p62L) || x != std::trunc(x)) return false;
-      const std::int64_t c = static_cast<std::int64_t>(x);
-      v[i][j] = c;
-      if (c != 0) shift = std::min(shift, __builtin_ctzll(static_cast<unsigned long long>(c)));
+      if (!smallCell(m.cells[i][j], num[i][j], den[i][j])) return false;
+      integers = integers && den[i][j] == 1;
+      if (num[i][j] == 0) continue;
+      const long v = __builtin_ctzll(static_cast<unsigned long long>(num[i][j])) -
+                     __builtin_ctzll(static_cast<unsigned long long>(den[i][j]));
+      if (!any || v < shift) shift = v;
+      any = true;
     }
-  if (shift == 64) shift = 0;  // the zero matrix
-  fmpz_one(out.den.v);
+  if (integers) {  // den 1, and every cell a multiple of 2^shift
+    fmpz_one(out.den.v);
+    fmpz_mat_zero(out.a.v);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        fmpz_set_si(fmpz_mat_entry(out.a.v, i, j), num[i][j] / (std::int64_t{1} << shift));
+    out.n = n;
+    out.shift = shift;
+    return true;
+  }
+  // Each cell over 2^shift: p 2^(-shift) / q with q's powers of two cancelled (p is odd where q
+  // is even, and shift is at most the cell's own power of two).
+  __extension__ typedef __int128 I128;
+  constexpr I128 kLimit = I128{1} << 62;
+  I128 common = 1;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      std::int64_t& p = num[i][j];
+      std::int64_t& q = den[i][j];
+      if (p == 0) {
+        q = 1;
+        continue;
+      }
+      const int t = __builtin_ctzll(static_cast<unsigned long long>(q));
+      q >>= t;
+      const long up = -shift - t;  // >= 0 unless q is odd and shift > 0
+      if (up >= 62) return false;
+      const I128 scaled = up >= 0 ? static_cast<I128>(p) * (I128{1} << up) : p / (I128{1} << -up);
+      if (scaled >= kLimit || scaled <= -kLimit) return false;
+      p = static_cast<std::int64_t>(scaled);
+      common = common / std::gcd(static_cast<std::int64_t>(common), q) * q;
+      if (common >= kLimit) return false;
+    }
+  fmpz_set_si(out.den.v, static_cast<slong>(common));
   fmpz_mat_zero(out.a.v);
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j)
-      fmpz_set_si(fmpz_mat_entry(out.a.v, i, j), v[i][j] / (std::int64_t{1} << shift));
+    for (int j = 0; j < n; ++j) {
+      const I128 cell = static_cast<I128>(num[i][j]) * (common / den[i][j]);
+      if (cell >= kLimit || cell <= -kLimit) return false;
+      fmpz_set_si(fmpz_mat_entry(out.a.v, i, j), static_cast<slong>(cell));
+    }
   out.n = n;
   out.shift = shift;
   return true;
 }
 
+}  // namespace
+
+void exactCell(Real x, fmpq_t out) {
+  std::int64_t p = 0, q = 1;
+  if (smallCell(x, p, q)) {
+    fmpq_set_si(out, p, static_cast<ulong>(q));
+    return;
+  }
+  binaryExact(x, out);
+}
+
 bool exactMatrix(const Matrix& m, ExactMatrix& out) {
   const int n = m.rows;
   if (n < 1 || n > kMaxOrder || m.cols != m.rows) return false;
-  if (integerMatrix(m, out)) return true;
+  if (smallMatrix(m, out)) return true;
   std::array<std::array<Fmpq, kMaxOrder>, kMaxOrder> q;
   bool any = false;
   long shift = 0;

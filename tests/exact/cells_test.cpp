@@ -1,10 +1,12 @@
 // Cells as exact rationals: the simplest fraction that rounds to the cell when it is no
 // coincidence, else the cell's binary value; the continued-fraction shortcut agrees with the
-// general search everywhere.
+// general search everywhere; the matrix's exact form 2^shift a / den holds each cell exactly,
+// with the smallest den and the largest power of two pulled out.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 namespace {
 
 using exact::internal::Fmpq;
+using exact::internal::Fmpz;
 
 std::string text(const fmpq_t q) {
   char* s = fmpq_get_str(nullptr, 10, q);
@@ -67,6 +70,7 @@ TEST(ExactCells, TheShortcutAgreesWithTheSearch) {
     values.push_back(std::ldexp(static_cast<Real>(g() >> 1), exponent(g) - 63));  // binary values
   }
   for (int k = 0; k < 2000; ++k) values.push_back(static_cast<Real>(small(g)) + 1e-9L * small(g));
+  for (int e = -30; e <= 44; ++e) values.push_back(std::ldexp(1.0L, e));  // powers of two
   std::vector<Real> all;
   for (const Real x : values)
     for (const Real v : {x, -x, std::nextafter(x, HUGE_VALL), std::nextafter(x, -HUGE_VALL)})
@@ -81,6 +85,61 @@ TEST(ExactCells, TheShortcutAgreesWithTheSearch) {
                     << text(search.v);
   }
   EXPECT_EQ(differ, 0) << "of " << all.size();
+}
+
+// M = 2^shift a / den cell by cell as exactCell gives the cells, den the least common
+// denominator, shift the largest power of two common to the cells (a has an odd cell), for
+// matrices the 64-bit path takes and ones it leaves to rational arithmetic.
+TEST(ExactCells, TheMatrixFormHoldsEveryCellWithTheSmallestDenominator) {
+  std::mt19937_64 g(7);
+  std::uniform_int_distribution<int> tenths(-99, 99), num(-12, 12), den(1, 12), e(-40, 40);
+  const std::vector<std::function<Real(int, int)>> kinds = {
+      [&](int, int) { return static_cast<Real>(tenths(g)); },                   // integers
+      [&](int, int) { return 4.0L * tenths(g); },                               // a common 4
+      [&](int, int) { return tenths(g) / 10.0L; },                              // decimals
+      [&](int i, int) { return i == 1 ? 0.5L : tenths(g) / 10.0L; },            // and halves
+      [&](int, int) { return static_cast<Real>(num(g)) / den(g); },             // fractions
+      [&](int, int) { return std::ldexp(1.0L, e(g)); },                         // powers of two
+      [&](int i, int j) { return i == j ? 0x1p61L + 1 : -0x1p61L; },            // near 2^62
+      [&](int i, int j) { return i == j ? 0x1p62L : 1; },                       // beyond it
+      [&](int, int) { return std::ldexp(static_cast<Real>(g() >> 11), -60); },  // binary values
+      [&](int i, int j) { return (i + j) % 3 == 0 ? 1.0L / 7 : 1.0L / 11 + 1.0L / 13; },
+      [&](int, int) { return 0.0L; },
+  };
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    for (const int n : {1, 7, 20}) {
+      Matrix m;
+      m.rows = m.cols = static_cast<std::uint8_t>(n);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) m.cell(i, j) = kinds[k](i, j);
+      exact::internal::ExactMatrix x;
+      ASSERT_TRUE(exact::internal::exactMatrix(m, x)) << "kind " << k << " order " << n;
+      ASSERT_EQ(x.n, n);
+      Fmpz lcm;
+      fmpz_one(lcm.v);
+      bool odd = false, any = false;
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          Fmpq want, have;
+          exact::internal::exactCell(m.cells[i][j], want.v);
+          fmpq_set_fmpz_frac(have.v, fmpz_mat_entry(x.a.v, i, j), x.den.v);
+          if (x.shift >= 0)
+            fmpq_mul_2exp(have.v, have.v, static_cast<ulong>(x.shift));
+          else
+            fmpq_div_2exp(have.v, have.v, static_cast<ulong>(-x.shift));
+          EXPECT_TRUE(fmpq_equal(want.v, have.v))
+              << "kind " << k << " order " << n << " cell " << i << "," << j << ": " << text(want.v)
+              << " against " << text(have.v);
+          // The cell over 2^shift, whose denominator den must be a multiple of.
+          Fmpq over;
+          fmpq_set_fmpz_frac(over.v, fmpz_mat_entry(x.a.v, i, j), x.den.v);
+          fmpz_lcm(lcm.v, lcm.v, fmpq_denref(over.v));
+          odd = odd || fmpz_is_odd(fmpq_numref(over.v));
+          any = any || !fmpq_is_zero(over.v);
+        }
+      EXPECT_TRUE(fmpz_equal(lcm.v, x.den.v)) << "kind " << k << " order " << n;
+      EXPECT_TRUE(odd || !any) << "kind " << k << " order " << n;
+    }
 }
 
 }  // namespace
