@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "exact/internal.h"
 
@@ -15,6 +16,16 @@ namespace {
 
 constexpr int kWide = 2 * kMaxOrder;  // [A | -B] has up to 40 columns
 using Row = std::array<Real, kWide>;
+
+// Exchanges two rows by their bytes (the same values; a row of long doubles swapped through the
+// floating-point unit costs four 80-bit loads and stores a cell), nothing for a row with itself.
+inline void swapRows(Row& a, Row& b) {
+  if (&a == &b) return;
+  unsigned char t[sizeof(Row)];
+  std::memcpy(t, &a, sizeof(Row));
+  std::memcpy(&a, &b, sizeof(Row));
+  std::memcpy(&b, t, sizeof(Row));
+}
 
 // Up to 20 vectors of up to 40 components.
 struct Basis {
@@ -152,30 +163,44 @@ bool forcedNullSpace(Work a, int nullity, Basis& out, std::array<int, kWide>& fr
   if (rank > rows) return false;
   std::array<int, kWide> perm{};  // perm[k]: the original column at position k
   for (int j = 0; j < cols; ++j) perm[j] = j;
+  // The largest entry of rows and columns k.. (the first in row order), searched at k = 0 and
+  // then during each step's update, which has every entry of the next search in hand in the
+  // same order.
+  int pi = 0, pj = 0;
+  Real best = -1;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      const Real v = std::fabs(a.c[i][perm[j]]);
+      if (v > best) best = v, pi = i, pj = j;
+    }
   for (int k = 0; k < rank; ++k) {
-    int pi = k, pj = k;
-    Real best = -1;
-    for (int i = k; i < rows; ++i)
-      for (int j = k; j < cols; ++j) {
-        const Real v = std::fabs(a.c[i][perm[j]]);
-        if (v > best) best = v, pi = i, pj = j;
-      }
     if (!(best > 0)) {
       if (!(best == 0)) return false;  // not a number
       rank = k;  // a lower rank: more null vectors than asked; the first ones serve
       break;
     }
-    std::swap(a.c[k], a.c[pi]);
+    swapRows(a.c[k], a.c[pi]);
     std::swap(perm[k], perm[pj]);
     const int pc = perm[k];
     const Row& pivotRow = a.c[k];
+    pi = pj = k + 1;
+    best = -1;
     for (int i = k + 1; i < rows; ++i) {
       Row& r = a.c[i];
       const Real l = r[pc] / pivotRow[pc];
-      if (l == 0) continue;
-      for (int j = k; j < cols; ++j) {
+      if (l == 0) {
+        for (int j = k + 1; j < cols; ++j) {
+          const Real v = std::fabs(r[perm[j]]);
+          if (v > best) best = v, pi = i, pj = j;
+        }
+        continue;
+      }
+      for (int j = k + 1; j < cols; ++j) {
         const auto c = perm[j];
-        r[c] -= l * pivotRow[c];
+        const Real x = r[c] - l * pivotRow[c];
+        r[c] = x;
+        const Real v = std::fabs(x);
+        if (v > best) best = v, pi = i, pj = j;
       }
       r[pc] = 0;
     }
@@ -252,7 +277,7 @@ bool toSolverForm(const Basis& b, int n, const std::array<int, kMaxOrder>& freeC
     int best = f;
     for (int i = f + 1; i < k; ++i)
       if (std::fabs(w.v[i][fc]) > std::fabs(w.v[best][fc])) best = i;
-    std::swap(w.v[f], w.v[best]);
+    swapRows(w.v[f], w.v[best]);
     Row& p = w.v[f];
     const Real pivot = p[fc];
     if (!(std::fabs(pivot) > kIndependence * maxNorm(p, n))) return false;
@@ -299,20 +324,27 @@ bool solveFreeColumns(const Matrix& m, Real lambda, int n, int dim,
     }
   std::array<int, kMaxOrder> rowOrder{};
   for (int i = 0; i < n; ++i) rowOrder[i] = i;
+  // Column by column: each entry of column k takes the updates of the steps before k in their
+  // order (s -= l_im u_mk for m ascending, each rounded as a step of the row-by-row form would
+  // round it) and is stored once, where the row-by-row form stored it after every step. Rows
+  // swap whole, their multipliers and untouched later columns with them, so every entry meets
+  // the same operations in the same order.
   for (int k = 0; k < r; ++k) {
+    for (int i = 0; i < n; ++i) {
+      const Row& row = lu[i];
+      Real x = row[k];
+      const int steps = i < k ? i : k;
+      for (int t = 0; t < steps; ++t) x -= row[t] * lu[t][k];
+      lu[i][k] = x;
+    }
     int best = k;
     for (int i = k + 1; i < n; ++i)
       if (std::fabs(lu[i][k]) > std::fabs(lu[best][k])) best = i;
-    std::swap(lu[k], lu[best]);
+    swapRows(lu[k], lu[best]);
     std::swap(rowOrder[k], rowOrder[best]);
     const Real pivot = lu[k][k];
     if (!(std::fabs(pivot) > (strict ? kIndependence * scale : 0))) return false;
-    for (int i = k + 1; i < n; ++i) {
-      Row& row = lu[i];
-      const Real l = row[k] / pivot;
-      row[k] = l;
-      for (int c = k + 1; c < r; ++c) row[c] -= l * lu[k][c];
-    }
+    for (int i = k + 1; i < n; ++i) lu[i][k] /= pivot;
   }
   // Solves the r pivot rows for y from the right-hand side b (indexed by the original rows).
   const auto solve = [&](const Row& b, Row& y) {
@@ -403,7 +435,7 @@ bool independentRows(const Matrix& p, int first, int count, int n) {
         if (v > best) best = v, pi = i, pj = j;
       }
     if (!(best > kIndependence)) return false;
-    std::swap(w.c[k], w.c[pi]);
+    swapRows(w.c[k], w.c[pi]);
     const Row& pr = w.c[k];
     for (int i = k + 1; i < count; ++i) {
       Row& r = w.c[i];
