@@ -64,28 +64,15 @@ LinearSolution solveLinearSystem(const Matrix& a) {
   Work e;
   internal::copyRows(a.cells, e.cells, a.rows);
   internal::echelonCells(e.cells, a.rows, a.cols, PivotRule::Largest);
-  int m = a.rows;
+  const int rows = a.rows;
   const int n = a.cols - 1;
-
-  // A row whose only non-zero cell is its right-hand side has no solution.
-  for (int i = 1; i <= m; ++i) {
-    int j = 1;
-    while (j <= n + 1 && isZero(e.cell(i, j))) ++j;
-    if (j == n + 1) {
-      s.inconsistent = true;
-      return s;
-    }
-  }
-
-  // In a consistent echelon form the rows past n are zero.
-  s.overdetermined = m > n;
-  if (m > n) m = n;
-
+  const int m = rows > n ? n : rows;  // in a consistent echelon form the rows past n are zero
   // The pivot of row k is its first non-zero cell right of the pivot of row k - 1. Scanning
   // from there rather than from column k keeps the pivot columns strictly increasing even when
   // rounding left a non-zero cell below an earlier pivot.
   Columns pivotCols{};
   std::array<bool, kMaxCols + 1> isPivot{};
+  std::array<bool, kMaxOrder + 1> pivotRow{};  // a non-zero cell among the unknowns' columns
   int pivots = 0;
   for (int k = 1, last = 0; k <= m; ++k) {
     int j = last + 1;
@@ -93,10 +80,23 @@ LinearSolution solveLinearSystem(const Matrix& a) {
     if (j <= n) {
       pivotCols[++pivots] = j;
       isPivot[j] = true;
+      pivotRow[k] = true;
       last = j;
     }
     if (j >= n) break;
   }
+  // A row whose only non-zero cell is its right-hand side has no solution. A row with a pivot
+  // has another; the others are scanned whole.
+  for (int i = 1; i <= rows; ++i) {
+    if (pivotRow[i]) continue;
+    int j = 1;
+    while (j <= n + 1 && isZero(e.cell(i, j))) ++j;
+    if (j == n + 1) {
+      s.inconsistent = true;
+      return s;
+    }
+  }
+  s.overdetermined = rows > n;
   const int f = n - pivots;
 
   s.basis.rows = static_cast<std::uint8_t>(f);
