@@ -72,13 +72,22 @@ struct Spectrum::Impl {
 
 namespace {
 
-// Same cells, bit for bit (a signed zero is another matrix, with the same analysis).
+// Same cells, bit for bit (a signed zero is another matrix, with the same analysis): the ten
+// bytes of each value compared as integers, off the x87 stack (two encodings of one value, such
+// as a pseudo-denormal, only cost a second analysis with the same result).
 bool sameMatrix(const Matrix& a, const Matrix& b) {
   if (a.rows != b.rows || a.cols != b.cols) return false;
   for (int i = 0; i < a.rowCount(); ++i)
     for (int j = 0; j < a.rowCount(); ++j) {
-      const Real x = a.cells[i][j], y = b.cells[i][j];
-      if (!(x == y) || std::signbit(x) != std::signbit(y)) return false;
+      std::uint64_t x = 0, y = 0;
+      std::uint16_t xe = 0, ye = 0;
+      const auto* p = reinterpret_cast<const unsigned char*>(&a.cells[i][j]);
+      const auto* q = reinterpret_cast<const unsigned char*>(&b.cells[i][j]);
+      std::memcpy(&x, p, 8);
+      std::memcpy(&y, q, 8);
+      std::memcpy(&xe, p + 8, 2);
+      std::memcpy(&ye, q + 8, 2);
+      if (x != y || xe != ye) return false;
     }
   return true;
 }
