@@ -191,9 +191,10 @@ struct Disc {
   bool real = false;
 };
 
-// Newton's steps from the start until a step is below 2^-62 of the root, so that the point it
-// leads to is as close as the evaluation can tell; then the disc about that point, of radius
-// d |g| / |g'| rounded up. False when the steps do not settle quadratically.
+// Newton's steps from the start until the point is as close as the evaluation can tell: its own
+// step at the rounding noise (below 2^-95 of the root), or the point a step below 2^-62 led
+// to; then the disc about that point, of radius d |g| / |g'| rounded up. False when the steps
+// do not settle quadratically.
 bool certify(const Poly& p, Complex z, bool real, Disc& out) {
   bool last = false;
   double previous = HUGE_VAL;
@@ -204,7 +205,12 @@ bool certify(const Poly& p, Complex z, bool real, Disc& out) {
     const double slope = std::hypot(e.slopeRe, e.slopeIm);
     if (!inRange(vr) || !inRange(vi) || !inRange(slope) || !(slope > 2 * e.slopeError))
       return false;
-    if (last) {
+    // Newton's step g(z) / g'(z) in double.
+    const double den = e.slopeRe * e.slopeRe + e.slopeIm * e.slopeIm;
+    const double dr = (vr * e.slopeRe + vi * e.slopeIm) / den;
+    const double di = real ? 0 : (vi * e.slopeRe - vr * e.slopeIm) / den;
+    const double length = std::hypot(dr, di), size = std::hypot(z.re.hi, z.im.hi);
+    if (last || length <= 0x1p-95 * size) {
       out.centre = z;
       out.real = real;
       out.valueBound = (std::hypot(vr, vi) * (1 + 0x1p-50) + e.valueError) * kMargin;
@@ -212,15 +218,10 @@ bool certify(const Poly& p, Complex z, bool real, Disc& out) {
       out.radius = p.d * out.valueBound / out.slopeBound * kMargin;
       return std::isfinite(out.radius) && out.radius > 0;
     }
-    // Newton's step g(z) / g'(z) in double.
-    const double den = e.slopeRe * e.slopeRe + e.slopeIm * e.slopeIm;
-    const double dr = (vr * e.slopeRe + vi * e.slopeIm) / den;
-    const double di = real ? 0 : (vi * e.slopeRe - vr * e.slopeIm) / den;
     // Steps that do not shrink fast (a cluster, a start far off) are left to the balls.
-    const double length = std::hypot(dr, di);
     if (!(length <= 0x1p-8 * previous)) return false;
     previous = length;
-    last = length <= 0x1p-62 * std::hypot(z.re.hi, z.im.hi);
+    last = length <= 0x1p-62 * size;
     z.re = add(z.re, Dd{-dr, 0});
     if (!real) z.im = add(z.im, Dd{-di, 0});
   }
