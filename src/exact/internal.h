@@ -142,10 +142,11 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
 
 // factorRoots' quick path (newton.cpp): the same roots, in the same order, from deg g
 // approximations (real ones, and pairs as both members) by Newton's steps in double-double
-// arithmetic with a priori bounded roundings, certified by pairwise disjoint inclusion discs.
-// Returns the number written, or -1 where it does not certify them all (close or badly
-// conditioned roots, magnitudes near the ends of the range, no FMA on this processor): the
-// ball arithmetic then decides. Each errorBound bounds the same distance as factorRoots' bound.
+// arithmetic with bounded roundings, certified by pairwise disjoint inclusion discs. Returns
+// the number written, or -1 where it does not certify them all (close or badly conditioned
+// roots, magnitudes near the ends of the range, a root at the midpoint between two Reals, no
+// FMA on this processor): the ball arithmetic then decides. Each errorBound bounds the same
+// distance as factorRoots' bound (|exact - re| + |exact - im|), from the disc's radius.
 int newtonRoots(const fmpz_poly_t g, const equation::RootList& approximations,
                 const RootScale& scale, std::array<Root, kMaxRoots>& roots, int first,
                 int factorIndex);

@@ -1,11 +1,12 @@
 // Certified roots of one irreducible factor g over Z from close approximations, in
 // double-double arithmetic: Newton's steps on each real root and on the upper member of each
 // pair, then each root's inclusion disc of radius d |g(z) / g'(z)| (g'/g is the sum of
-// 1 / (z - root), so the disc holds a root), with every rounding of the evaluations bounded a
-// priori. d pairwise disjoint discs hold one root each; a disc about a real centre then holds a
-// real root (its conjugate lies in the same disc). Where the discs are not sharp enough to fix
-// every part, overlap, or a number leaves the safe range, the ball arithmetic of roots.cpp
-// takes over; this path only saves its time on the common case (well separated roots).
+// 1 / (z - root), so the disc holds a root), with every rounding of the evaluations bounded as
+// they run. d pairwise disjoint discs hold one root each; a disc about a real centre then holds
+// a real root (its conjugate lies in the same disc). Where the discs are not sharp enough to
+// fix every part, overlap, reach across the midpoint between two Reals, or a number leaves the
+// safe range, the ball arithmetic of roots.cpp takes over; this path only saves its time on the
+// common case (well separated roots).
 #include <flint/fmpz.h>
 #include <flint/fmpz_poly.h>
 
