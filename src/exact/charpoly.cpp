@@ -375,34 +375,25 @@ __attribute__((target("avx2"), flatten)) void residuesAvx2(const fmpz_mat_t a, l
 
 std::vector<mp_limb_t> charpolyPrimes(double bits) {
   // The largest primes below 2^kPrimeBits, descending, with the running sums of their
-  // logarithms, found once: the search is a few microseconds of every analysis otherwise.
+  // logarithms, found as far as a bound has asked and kept (one table per thread, no lock):
+  // the search is a few microseconds of every analysis otherwise.
   struct Table {
     std::vector<mp_limb_t> primes;
-    std::vector<double> have;  // have[k]: the sum over primes[0..k-1]
+    std::vector<double> have{0};  // have[k]: the sum over primes[0..k-1]
+    mp_limb_t next = (UWORD(1) << kPrimeBits) - 1;
   };
-  static const Table table = [] {
-    Table t;
-    t.have.push_back(0);
-    for (mp_limb_t p = (UWORD(1) << kPrimeBits) - 1; t.primes.size() < 512; p -= 2) {
-      if (!n_is_prime(p)) continue;
-      t.primes.push_back(p);
-      t.have.push_back(t.have.back() + std::log2(static_cast<double>(p)));
-    }
-    return t;
-  }();
-  std::vector<mp_limb_t> primes;
+  thread_local Table table;
   // A margin far beyond the rounding of the logarithms keeps the product above the bound. The
   // primes between 2^24 and 2^25 give some 25 million bits, far beyond any bound at order 20.
-  std::size_t k = 0;
-  while (k < table.primes.size() && table.have[k] <= bits + 1 + 1e-6)
-    primes.push_back(table.primes[k++]);
-  double have = table.have[k];
-  for (mp_limb_t p = table.primes.back() - 2; have <= bits + 1 + 1e-6 && p > UWORD(1) << 24;
-       p -= 2) {
-    if (!n_is_prime(p)) continue;
-    primes.push_back(p);
-    have += std::log2(static_cast<double>(p));
+  const double wanted = bits + 1 + 1e-6;
+  for (; table.have.back() <= wanted && table.next > UWORD(1) << 24; table.next -= 2) {
+    if (!n_is_prime(table.next)) continue;
+    table.primes.push_back(table.next);
+    table.have.push_back(table.have.back() + std::log2(static_cast<double>(table.next)));
   }
+  std::size_t k = 0;
+  while (k < table.primes.size() && table.have[k] <= wanted) ++k;
+  std::vector<mp_limb_t> primes(table.primes.begin(), table.primes.begin() + static_cast<long>(k));
   std::reverse(primes.begin(), primes.end());
   return primes;
 }
