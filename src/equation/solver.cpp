@@ -4,7 +4,6 @@
 #include "equation/solver.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "equation/internal.h"
 
@@ -183,14 +182,10 @@ struct Checkpoint {
   internal::BairstowState state;
 };
 
-bool sameBits(Real a, Real b) {
-  return std::memcmp(&a, &b, 10) == 0;
-}
-
 bool samePolynomial(const Polynomial& a, const Polynomial& b) {
   if (a.degree != b.degree) return false;
   for (int i = 0; i <= a.degree; ++i)
-    if (!sameBits(a.coef[i], b.coef[i])) return false;
+    if (!base::sameBits(a.coef[i], b.coef[i])) return false;
   return true;
 }
 
@@ -198,7 +193,8 @@ bool sameList(const RootList& a, const RootList& b) {
   if (a.count != b.count || a.solved != b.solved) return false;
   for (int i = 0; i < a.count && i < kMaxRoots; ++i) {
     const Root &x = a.roots[i], &y = b.roots[i];
-    if (!sameBits(x.re, y.re) || !sameBits(x.im, y.im) || x.method != y.method) return false;
+    if (!base::sameBits(x.re, y.re) || !base::sameBits(x.im, y.im) || x.method != y.method)
+      return false;
   }
   return true;
 }

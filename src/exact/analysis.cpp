@@ -17,7 +17,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <system_error>
@@ -34,7 +33,7 @@ using internal::FmpqMat;
 using internal::Fmpz;
 using internal::FmpzPoly;
 
-struct Spectrum::Impl {
+struct Analysis::Impl {
   Matrix key;
   ExactMatrix e;     // M = 2^shift a / den
   ExactMatrix ints;  // a itself: g(a) has the rank of g(den M / 2^shift)
@@ -72,23 +71,14 @@ struct Spectrum::Impl {
 
 namespace {
 
-// Same cells, bit for bit (a signed zero is another matrix, with the same analysis): the ten
-// bytes of each value compared as integers, off the x87 stack (two encodings of one value, such
-// as a pseudo-denormal, only cost a second analysis with the same result).
+// Same cells, bit for bit (a signed zero is another matrix, with the same analysis; two
+// encodings of one value, such as a pseudo-denormal, only cost a second analysis with the same
+// result).
 bool sameMatrix(const Matrix& a, const Matrix& b) {
   if (a.rows != b.rows || a.cols != b.cols) return false;
   for (int i = 0; i < a.rowCount(); ++i)
-    for (int j = 0; j < a.rowCount(); ++j) {
-      std::uint64_t x = 0, y = 0;
-      std::uint16_t xe = 0, ye = 0;
-      const auto* p = reinterpret_cast<const unsigned char*>(&a.cells[i][j]);
-      const auto* q = reinterpret_cast<const unsigned char*>(&b.cells[i][j]);
-      std::memcpy(&x, p, 8);
-      std::memcpy(&y, q, 8);
-      std::memcpy(&xe, p + 8, 2);
-      std::memcpy(&ye, q + 8, 2);
-      if (x != y || xe != ye) return false;
-    }
+    for (int j = 0; j < a.rowCount(); ++j)
+      if (!base::sameBits(a.cells[i][j], b.cells[i][j])) return false;
   return true;
 }
 
@@ -149,7 +139,7 @@ long double relativeValue(const fmpz_poly_t f, std::complex<long double> y) {
 // other eigenvalue goes to the factor of degree 2 and more it fits best, and factor k takes
 // those that went to it (or, when their number is not its degree, the deg g that fit it best).
 // Close for clustered roots, where the finder's are not.
-bool matrixStarts(const Matrix& m, const Spectrum::Impl& s, int k, equation::RootList& out) {
+bool matrixStarts(const Matrix& m, const Analysis::Impl& s, int k, equation::RootList& out) {
   // The eigenvalues of M 2^-shift, whose cells are of the size of integers: those of M itself
   // would leave the range on the way for cells near 1e-4000 or 1e4000. The scaling by a power
   // of two is exact, and so is the one back.
@@ -271,7 +261,7 @@ void rowSumBound(const fmpz_mat_t a, long n, fmpz_t bound) {
 // then decides. A matrix with rational eigenvalues besides an irreducible rest (a rounded
 // similarity with some exact eigenvalues) is settled here in tens of microseconds instead of a
 // Hensel lift of every factor to the coefficients' size (0.6..1 ms at order 20, 77-bit cells).
-bool splitIntegerRoots(const fmpz_poly_t c, const fmpz_mat_t a, Spectrum::Impl& s) {
+bool splitIntegerRoots(const fmpz_poly_t c, const fmpz_mat_t a, Analysis::Impl& s) {
   const long n = fmpz_poly_degree(c);
   if (n < 2 || n > kMaxOrder || !fmpz_is_one(fmpz_poly_lead(c))) return false;
   // Below this the full factorisation takes tens of microseconds and keeps its own order of
@@ -415,8 +405,8 @@ class SecondThread {
   std::thread thread_;
 };
 
-std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
-  auto s = std::make_unique<Spectrum::Impl>();
+std::unique_ptr<Analysis::Impl> analyse(const Matrix& m) {
+  auto s = std::make_unique<Analysis::Impl>();
   s->key = m;
   if (!internal::exactMatrix(m, s->e)) return nullptr;
   const int n = s->e.n;
@@ -469,7 +459,7 @@ std::unique_ptr<Spectrum::Impl> analyse(const Matrix& m) {
 
 // The certified roots of every factor, in the list's order, into s; false when a root could
 // not be certified within the precision budget (the eigenvalues then take the numeric path).
-bool findRoots(const Matrix& m, Spectrum::Impl& s) {
+bool findRoots(const Matrix& m, Analysis::Impl& s) {
   const int n = s.e.n;
   // The finder on the characteristic polynomial, as the numeric path runs it: its order of
   // first appearance becomes the list order. Where its normal run gives up, its longer search
@@ -574,8 +564,8 @@ bool findRoots(const Matrix& m, Spectrum::Impl& s) {
 // One table per thread: an analysis is only ever used by the thread that asked for it.
 struct Remembered {
   Matrix key;
-  std::unique_ptr<Spectrum> spectrum;
-  Spectrum::Impl* impl = nullptr;  // spectrum's, where its roots go when first asked for
+  std::unique_ptr<Analysis> analysis;
+  Analysis::Impl* impl = nullptr;  // analysis's, where its roots go when first asked for
   enum class Roots : std::uint8_t { pending, found, failed } roots = Roots::pending;
   bool used = false;
 };
@@ -587,7 +577,7 @@ struct Table {
   Table& operator=(const Table&) = delete;
   // FLINT keeps freed integers in per-thread caches; a thread that ends gives them back.
   ~Table() {
-    for (Remembered& r : entries) r.spectrum.reset();
+    for (Remembered& r : entries) r.analysis.reset();
     flint_cleanup();
   }
 };
@@ -598,20 +588,20 @@ std::array<Remembered, kRemembered>& remembered() {
 
 }  // namespace
 
-Spectrum::Spectrum(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Spectrum::~Spectrum() = default;
+Analysis::Analysis(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Analysis::~Analysis() = default;
 
-int Spectrum::order() const {
+int Analysis::order() const {
   return impl_->e.n;
 }
-const equation::Polynomial& Spectrum::charPolynomial() const {
+const equation::Polynomial& Analysis::charPolynomial() const {
   return impl_->charPoly;
 }
-Real Spectrum::determinant() const {
+Real Analysis::determinant() const {
   return impl_->det;
 }
 
-int Spectrum::rank() const {
+int Analysis::rank() const {
   for (int k = 0; k < impl_->factorCount; ++k) {
     const fmpz_poly_struct* g = impl_->g[k].v;
     if (fmpz_poly_degree(g) == 1 && fmpz_is_zero(fmpz_poly_get_coeff_ptr(g, 0)))
@@ -620,26 +610,26 @@ int Spectrum::rank() const {
   return order();
 }
 
-int Spectrum::factorCount() const {
+int Analysis::factorCount() const {
   return impl_->factorCount;
 }
-const Factor& Spectrum::factor(int k) const {
+const Factor& Analysis::factor(int k) const {
   return impl_->factors[static_cast<std::size_t>(std::clamp(k, 0, kMaxFactors - 1))];
 }
-int Spectrum::rootCount() const {
+int Analysis::rootCount() const {
   return impl_->rootCount;
 }
-const Root& Spectrum::root(int k) const {
+const Root& Analysis::root(int k) const {
   return impl_->roots[static_cast<std::size_t>(std::clamp(k, 0, kMaxRoots - 1))];
 }
 
-int Spectrum::minimalExponent(int factorIndex) const {
+int Analysis::minimalExponent(int factorIndex) const {
   if (factorIndex < 0 || factorIndex >= impl_->factorCount) return 0;
   impl_->ensureNullities(factorIndex);
   return impl_->exponent[static_cast<std::size_t>(factorIndex)];
 }
 
-int Spectrum::nullity(int factorIndex, int t) const {
+int Analysis::nullity(int factorIndex, int t) const {
   if (factorIndex < 0 || factorIndex >= impl_->factorCount || t <= 0) return 0;
   impl_->ensureNullities(factorIndex);
   const int e = impl_->exponent[static_cast<std::size_t>(factorIndex)];
@@ -647,7 +637,7 @@ int Spectrum::nullity(int factorIndex, int t) const {
       ->nullity[static_cast<std::size_t>(factorIndex)][static_cast<std::size_t>(t < e ? t : e)];
 }
 
-int Spectrum::eigenspace(int rootIndex, Vectors& vectors) const {
+int Analysis::eigenspace(int rootIndex, Vectors& vectors) const {
   if (rootIndex < 0 || rootIndex >= rootCount()) return 0;
   const Root& r = root(rootIndex);
   if (!r.real()) return 0;
@@ -667,7 +657,7 @@ int Spectrum::eigenspace(int rootIndex, Vectors& vectors) const {
   return internal::numericEigenspace(impl_->key, r.re, dimension, vectors);
 }
 
-bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
+bool Analysis::jordanChains(int rootIndex, Matrix& p) const {
   if (rootIndex < 0 || rootIndex >= rootCount()) return false;
   const Root& r = root(rootIndex);
   const Factor& f = factor(r.factor);
@@ -746,7 +736,7 @@ bool Spectrum::jordanChains(int rootIndex, Matrix& p) const {
   return true;
 }
 
-bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
+bool Analysis::jordanBasis(const int* roots, int count, Matrix& p) const {
   const int n = order();
   p = Matrix{};
   p.cols = static_cast<std::uint8_t>(n);
@@ -782,7 +772,7 @@ bool Spectrum::jordanBasis(const int* roots, int count, Matrix& p) const {
   return true;
 }
 
-std::string Spectrum::exactCoefficient(int f, int k) const {
+std::string Analysis::exactCoefficient(int f, int k) const {
   if (f < -1 || f >= impl_->factorCount) return {};
   const fmpz_poly_struct* g = f < 0 ? impl_->c.v : impl_->g[static_cast<std::size_t>(f)].v;
   const long d = fmpz_poly_degree(g);
@@ -802,7 +792,7 @@ std::string Spectrum::exactCoefficient(int f, int k) const {
   return out;
 }
 
-const Spectrum* spectrumOf(const Matrix& m, bool withRoots) {
+const Analysis* analysisOf(const Matrix& m, bool withRoots) {
   auto& table = remembered();
   int at = -1;
   for (int k = 0; k < kRemembered && at < 0; ++k) {
@@ -813,22 +803,22 @@ const Spectrum* spectrumOf(const Matrix& m, bool withRoots) {
     }
   }
   if (at < 0) {
-    std::unique_ptr<Spectrum::Impl> impl = analyse(m);
+    std::unique_ptr<Analysis::Impl> impl = analyse(m);
     Remembered fresh;
     fresh.key = m;
     fresh.used = true;
     fresh.impl = impl.get();
-    if (impl) fresh.spectrum = std::make_unique<Spectrum>(std::move(impl));
+    if (impl) fresh.analysis = std::make_unique<Analysis>(std::move(impl));
     for (int k = kRemembered - 1; k > 0; --k)
       table[static_cast<std::size_t>(k)] = std::move(table[static_cast<std::size_t>(k - 1)]);
     table[0] = std::move(fresh);
   }
   Remembered& r = table[0];
-  if (!r.spectrum) return nullptr;
-  if (!withRoots) return r.impl->polynomialFinite ? r.spectrum.get() : nullptr;
+  if (!r.analysis) return nullptr;
+  if (!withRoots) return r.impl->polynomialFinite ? r.analysis.get() : nullptr;
   if (r.roots == Remembered::Roots::pending)
     r.roots = findRoots(m, *r.impl) ? Remembered::Roots::found : Remembered::Roots::failed;
-  return r.roots == Remembered::Roots::found ? r.spectrum.get() : nullptr;
+  return r.roots == Remembered::Roots::found ? r.analysis.get() : nullptr;
 }
 
 }  // namespace exact

@@ -287,39 +287,34 @@ bool smallMatrix(const Matrix& m, ExactMatrix& out) {
       if (!any || v < shift) shift = v;
       any = true;
     }
-  if (integers) {  // den 1, and every cell a multiple of 2^shift
-    fmpz_one(out.den.v);
-    fmpz_mat_zero(out.a.v);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j)
-        fmpz_set_si(fmpz_mat_entry(out.a.v, i, j), num[i][j] / (std::int64_t{1} << shift));
-    out.n = n;
-    out.shift = shift;
-    return true;
-  }
-  // Each cell over 2^shift: p 2^(-shift) / q with q's powers of two cancelled (p is odd where q
-  // is even, and shift is at most the cell's own power of two).
   __extension__ typedef __int128 I128;
   constexpr I128 kLimit = I128{1} << 62;
   I128 common = 1;
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      std::int64_t& p = num[i][j];
-      std::int64_t& q = den[i][j];
-      if (p == 0) {
-        q = 1;
-        continue;
+  if (integers) {  // den 1, and every cell a multiple of 2^shift
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) num[i][j] /= std::int64_t{1} << shift;
+  } else {
+    // Each cell over 2^shift: p 2^(-shift) / q with q's powers of two cancelled (p is odd where
+    // q is even, and shift is at most the cell's own power of two).
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        std::int64_t& p = num[i][j];
+        std::int64_t& q = den[i][j];
+        if (p == 0) {
+          q = 1;
+          continue;
+        }
+        const int t = __builtin_ctzll(static_cast<unsigned long long>(q));
+        q >>= t;
+        const long up = -shift - t;  // >= 0 unless q is odd and shift > 0
+        if (up >= 62) return false;
+        const I128 scaled = up >= 0 ? static_cast<I128>(p) * (I128{1} << up) : p / (I128{1} << -up);
+        if (scaled >= kLimit || scaled <= -kLimit) return false;
+        p = static_cast<std::int64_t>(scaled);
+        common = common / std::gcd(static_cast<std::int64_t>(common), q) * q;
+        if (common >= kLimit) return false;
       }
-      const int t = __builtin_ctzll(static_cast<unsigned long long>(q));
-      q >>= t;
-      const long up = -shift - t;  // >= 0 unless q is odd and shift > 0
-      if (up >= 62) return false;
-      const I128 scaled = up >= 0 ? static_cast<I128>(p) * (I128{1} << up) : p / (I128{1} << -up);
-      if (scaled >= kLimit || scaled <= -kLimit) return false;
-      p = static_cast<std::int64_t>(scaled);
-      common = common / std::gcd(static_cast<std::int64_t>(common), q) * q;
-      if (common >= kLimit) return false;
-    }
+  }
   fmpz_set_si(out.den.v, static_cast<slong>(common));
   fmpz_mat_zero(out.a.v);
   for (int i = 0; i < n; ++i)

@@ -40,13 +40,13 @@ using Vectors = std::array<std::array<Real, kMaxOrder>, kMaxOrder>;
 // The exact analysis of one square matrix. Everything structural (multiplicities, exponents,
 // nullities, dimensions) is exact; every number is the nearest Real to the exact value or, for
 // irrational roots and their vectors, numeric with a certified or checked error.
-class Spectrum {
+class Analysis {
  public:
   struct Impl;
-  explicit Spectrum(std::unique_ptr<Impl> impl);
-  ~Spectrum();
-  Spectrum(const Spectrum&) = delete;
-  Spectrum& operator=(const Spectrum&) = delete;
+  explicit Analysis(std::unique_ptr<Impl> impl);
+  ~Analysis();
+  Analysis(const Analysis&) = delete;
+  Analysis& operator=(const Analysis&) = delete;
 
   int order() const;
   // det(xI - M): monic, degree n, each coefficient the nearest Real to the exact one.
@@ -104,7 +104,7 @@ class Spectrum {
 // determinant, the rank and the nullities may be used: the roots (the longest part) wait until
 // a later call asks for them, so the determinant and the polynomial are ready without them. The
 // last few analyses are kept, so asking again for the same cells costs a comparison.
-const Spectrum* spectrumOf(const Matrix& m, bool withRoots = true);
+const Analysis* analysisOf(const Matrix& m, bool withRoots = true);
 
 // M^-1 over Q from M's exact cells, each cell rounded once to the nearest Real, into out (order
 // n, the other cells 0): 1 when done, 0 when M is singular, -1 when the exact path does not

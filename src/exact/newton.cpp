@@ -91,7 +91,6 @@ constexpr int kMaxExponent = 900;
 // the roots of g are.
 struct Poly {
   int d = 0;
-  long scale = 0;                             // s
   std::array<Dd, kMaxRoots + 1> c{};          // G_k as double-words (error below 2^-104 |G_k|)
   std::array<double, kMaxRoots + 1> size{};   // |G_k| rounded up
   std::array<double, kMaxRoots + 1> slope{};  // k G_k in double
@@ -123,7 +122,6 @@ bool scaledDd(const fmpz_t x, long e, Dd& out) {
 
 bool loadPoly(const fmpz_poly_t g, long scale, Poly& p) {
   p.d = static_cast<int>(fmpz_poly_degree(g));
-  p.scale = scale;
   if (p.d < 2 || p.d > kMaxRoots || fmpz_is_zero(fmpz_poly_get_coeff_ptr(g, 0))) return false;
   for (int k = 0; k <= p.d; ++k) {
     Dd& c = p.c[static_cast<std::size_t>(k)];
@@ -267,10 +265,6 @@ bool eigenvaluePart(Dd y, double radius, const Dd& den, double denSize, long shi
   if (bound < LDBL_MIN) bound = LDBL_MIN;
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 __attribute__((target("fma"), flatten)) int newtonRootsFma(const fmpz_poly_t g,
                                                            const equation::RootList& approximations,

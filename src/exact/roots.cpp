@@ -614,8 +614,8 @@ int factorRoots(const fmpz_poly_t g, const equation::RootList* approximations,
         finderClashes = approximations->roots[j].re == approximations->roots[k].re &&
                         approximations->roots[j].im == approximations->roots[k].im;
   // Well separated roots from the finder's values, or from the matrix's where the finder gave
-  // none or clashing ones: double-double steps certify them at a fraction of the ball arithmetic's cost (a pair
-  // whose real part is known exactly keeps it).
+  // none or clashing ones: double-double steps certify them at a fraction of the ball
+  // arithmetic's cost (a pair whose real part is known exactly keeps it).
   if (axisPairs <= 0) {
     const bool finderStarts = approximations && approximations->count >= d && !finderClashes;
     const equation::RootList* quick = finderStarts     ? approximations

@@ -181,7 +181,7 @@ void poolChoiceBasis(const Matrix& m, const JordanStructure& s, const Exponents&
 
 BasisSource buildJordanBasis(const Matrix& m, const JordanStructure& s, const Exponents& exponents,
                              Matrix& p, bool& ok) {
-  if (const exact::Spectrum* x = s.exact ? exact::spectrumOf(m) : nullptr) {
+  if (const exact::Analysis* x = s.exact ? exact::analysisOf(m) : nullptr) {
     std::array<int, 2 * kMaxOrder> roots{};
     int count = 0;
     for (int i = 0; i < s.count; ++i) roots[static_cast<std::size_t>(count++)] = s.entries[i].root;

@@ -58,7 +58,7 @@ Refusal analyseJordanBlocks(const Matrix& m, const EigenvalueList& l, const Expo
   if (!isSquare(m) || l.realCount > spectral::kMaxReal || l.complexCount > spectral::kMaxComplex ||
       l.count() > kMaxOrder)
     return Refusal::inconsistent;
-  const exact::Spectrum* x = l.exact ? exact::spectrumOf(m) : nullptr;
+  const exact::Analysis* x = l.exact ? exact::analysisOf(m) : nullptr;
   for (int j = 0; j < l.complexCount && !x; ++j)
     if (l.complex[j].multiplicity - exponents[l.realCount + j] >= 2) return Refusal::complexPair;
   if (!listDescribes(m, l, exponents) || !base::allCellsFinite(m)) return Refusal::inconsistent;

@@ -98,7 +98,7 @@ std::string negated(const std::string& t) {
 }
 
 void exactPart(const Matrix& m, Report& r) {
-  const exact::Spectrum* x = exact::spectrumOf(m);
+  const exact::Analysis* x = exact::analysisOf(m);
   r.exact = x != nullptr && r.eigenvalues.exact;
   if (!r.exact) return;
   const int n = m.rows;

@@ -27,7 +27,7 @@ constexpr int kNamePromptRow = 21;
 }  // namespace
 
 void determinantAndRank(const Matrix& m, Real& determinant, int& rank) {
-  const exact::Spectrum* x = exact::spectrumOf(m, false);
+  const exact::Analysis* x = exact::analysisOf(m, false);
   determinant = x ? x->determinant() : matrix::determinant(m);
   rank = x ? x->rank() : matrix::rank(m);
 }

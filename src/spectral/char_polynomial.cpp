@@ -432,7 +432,7 @@ Polynomial hessenbergPolynomial(const Matrix& m) {
 Polynomial characteristicPolynomial(const Matrix& m) {
   // Over Q, each coefficient rounded once; the methods below only for what the exact analysis
   // does not take.
-  if (const exact::Spectrum* s = exact::spectrumOf(m, false)) return s->charPolynomial();
+  if (const exact::Analysis* s = exact::analysisOf(m, false)) return s->charPolynomial();
   const int n = orderOf(m);
   if (!integralCells(m, n)) return hessenbergPolynomial(m);
   bool ok = false;

@@ -122,7 +122,7 @@ EigenvalueList computeEigenvalues(const Polynomial& p) {
 }
 
 EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p) {
-  const exact::Spectrum* s = exact::spectrumOf(m);
+  const exact::Analysis* s = exact::analysisOf(m);
   if (!s) return computeEigenvalues(p);
   EigenvalueList l;
   l.exact = true;
@@ -134,9 +134,10 @@ EigenvalueList computeEigenvalues(const Matrix& m, const Polynomial& p) {
     if (r.real() && l.realCount < kMaxReal)
       l.real[l.realCount++] = {r.re, f.multiplicity, kind, r.factor, root, r.errorBound};
     else if (!r.real() && l.complexCount < kMaxComplex)
-      l.complex[l.complexCount++] = {r.re, r.im, f.multiplicity, kind, r.factor, root, r.errorBound};
+      l.complex[l.complexCount++] = {r.re,     r.im, f.multiplicity, kind,
+                                     r.factor, root, r.errorBound};
   }
   return l;
 }
 
-}
+}  // namespace spectral

@@ -56,7 +56,7 @@ EigenspaceBasis computeEigenspace(const Matrix& m, Real lambda) {
 EigenspaceBasis computeEigenspace(const Matrix& m, const EigenvalueList& l, int index) {
   if (index < 0 || index >= l.realCount || index >= kMaxReal) return EigenspaceBasis{};
   const RealEigenvalue& e = l.real[static_cast<std::size_t>(index)];
-  const exact::Spectrum* s = l.exact ? exact::spectrumOf(m) : nullptr;
+  const exact::Analysis* s = l.exact ? exact::analysisOf(m) : nullptr;
   if (!s) return computeEigenspace(m, e.value);
   EigenspaceBasis b;
   b.components = static_cast<std::uint8_t>(s->order());

@@ -44,11 +44,12 @@ bool annihilationTest(const Matrix& m, const Exponents& exponents, const Eigenva
 
 void minimalPolynomialExponents(const Matrix& m, const EigenvalueList& l, Exponents& exponents) {
   // The exact analysis decides each exponent from the ranks of f(M)^t, f its irreducible factor.
-  if (const exact::Spectrum* s = l.exact ? exact::spectrumOf(m) : nullptr) {
+  if (const exact::Analysis* s = l.exact ? exact::analysisOf(m) : nullptr) {
     for (int k = 0; k < l.realCount && k < kMaxReal; ++k)
       exponents[k] = static_cast<std::uint8_t>(s->minimalExponent(l.real[k].factor));
     for (int k = 0; k < l.complexCount && l.realCount + k < kMaxReal; ++k)
-      exponents[l.realCount + k] = static_cast<std::uint8_t>(s->minimalExponent(l.complex[k].factor));
+      exponents[l.realCount + k] =
+          static_cast<std::uint8_t>(s->minimalExponent(l.complex[k].factor));
     return;
   }
   const int r = l.realCount > kMaxReal ? kMaxReal : l.realCount;

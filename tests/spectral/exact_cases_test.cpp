@@ -541,7 +541,7 @@ std::vector<Case> cases() {
       {"[[1, 1e-6], [1e-6, 1]]", rowsOf(2, {1, 1e-6L, 1e-6L, 1})},
       {"[[1, 1e-7], [1e-7, 1]]", rowsOf(2, {1, 1e-7L, 1e-7L, 1})},
       {"J_5(2) + 1e-10 bottom left", perturbed(5, 2, 5, 1, 1e-10L)},
-      // A pair 3e-5 from the real axis, its real part 10^4 times its imaginary one.
+      // A pair 3e-5 from the real axis, whose real part is ten thousand times its imaginary one.
       {"[[1e-9, 1], [-1, 2]]", rowsOf(2, {1e-9L, 1, -1, 2})},
       {"Lehmer 16",
        generated(16,
@@ -647,7 +647,7 @@ TEST_F(SpectralTest, PowersOfTwoScaleTheEigenvaluesExactly) {
   std::mt19937_64 gen(26);
   const std::vector<Matrix> matrices = {
       randomIntegerMatrix(20, 9, gen),
-      similar(rowsOf(6, {2, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
+      similar(rowsOf(6, {2, 1, 0, 0, 0,  0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0,
                          0, 0, 0, 0, -1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3}),
               27, 40, 1000),
   };
